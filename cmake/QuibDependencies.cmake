@@ -1,0 +1,11 @@
+# System libraries, all from Debian packages installed by scripts/install-deps.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# The C build of Lua 5.1: engine errors never unwind through the VM (see src/script).
+pkg_check_modules(LUA51 REQUIRED IMPORTED_TARGET lua5.1)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+find_package(ZLIB REQUIRED)
+find_package(Threads REQUIRED)
+if(QUIB_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()

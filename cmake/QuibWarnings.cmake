@@ -1,0 +1,18 @@
+# Warnings and sanitizers for every target of the engine.
+add_library(quib_build_flags INTERFACE)
+target_compile_options(quib_build_flags INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Wunused
+  -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
+if(QUIB_WARNINGS_AS_ERRORS)
+  target_compile_options(quib_build_flags INTERFACE -Werror)
+endif()
+if(QUIB_SANITIZE)
+  target_compile_options(quib_build_flags INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(quib_build_flags INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Every engine library and executable goes through this so the flags stay in one place.
+function(quib_target target)
+  target_link_libraries(${target} PRIVATE quib_build_flags)
+endfunction()
