@@ -1,5 +1,8 @@
 #include "platform/user_dirs.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 
 namespace quib {
@@ -13,6 +16,16 @@ std::string UserDataRoot() {
   }
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   return root;
+}
+
+bool MakeUserDirectories(const std::string& path) {
+  for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+    std::string prefix = path.substr(0, slash);
+    if (!prefix.empty() && ::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace quib

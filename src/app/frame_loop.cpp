@@ -1,0 +1,74 @@
+#include "app/frame_loop.h"
+
+#include "app/engine_config.h"
+#include "app/main_frame.h"
+#include "platform/events.h"
+#include "script/lua_base.h"
+
+namespace quib {
+namespace {
+
+void HandleEvent(PlatformEvent event) {
+  switch (event) {
+    case PlatformEvent::kQuit:
+      g_process.quit_requested = true;
+      break;
+    case PlatformEvent::kCloseButton:
+      // With confirm_exit, a script that defines exit decides itself (through sys_exit).
+      if (!(g_config.confirm_exit && LuaOnExit())) g_process.quit_requested = true;
+      break;
+    case PlatformEvent::kFocusGained:
+      g_process.app_active = true;
+      break;
+    case PlatformEvent::kFocusLost:
+      g_process.app_active = false;
+      break;
+    case PlatformEvent::kMinimized:
+      g_process.minimized = true;
+      break;
+    case PlatformEvent::kRestored:
+      g_process.minimized = false;
+      break;
+  }
+}
+
+}  // namespace
+
+FrameLoop::FrameLoop(const CommandLine& line) : frame_limit_(line.frames), pace_(line.pace) {
+  if (line.fixed_dt) {
+    fixed_step_ms_ = *line.fixed_dt * 1000.0;
+    virtual_clock_ = std::make_unique<VirtualClock>();
+    SetClock(virtual_clock_.get());
+  }
+}
+
+FrameLoop::~FrameLoop() {
+  if (virtual_clock_) SetClock(nullptr);
+}
+
+bool FrameLoop::RunPass() {
+  if (virtual_clock_) {
+    virtual_clock_->Advance(fixed_step_ms_);
+    if (pace_) {
+      // Work that runs in real time keeps up: wait until the virtual time has passed.
+      SystemClock real;
+      if (passes_ == 0) pace_start_ms_ = real.NowMilliseconds();
+      double due = pace_start_ms_ + (passes_ + 1) * fixed_step_ms_;
+      real.SleepMilliseconds(due - real.NowMilliseconds());
+    }
+  }
+  PumpEvents(HandleEvent);
+  if (g_process.quit_requested) return false;
+  MainFrame();
+  ++passes_;
+  // After the last pass the engine quits as if the script had called sys_exit.
+  if (frame_limit_ > 0 && passes_ >= frame_limit_) g_process.quit_requested = true;
+  return !g_process.quit_requested;
+}
+
+void FrameLoop::Run() {
+  while (RunPass()) {
+  }
+}
+
+}  // namespace quib

@@ -1,0 +1,3 @@
+#include "app/quib_entry.h"
+
+int main(int argc, char** argv) { return quib::RunQuib(argc, argv); }

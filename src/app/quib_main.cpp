@@ -1,0 +1,166 @@
+#include "app/quib_main.h"
+
+#include <sys/stat.h>
+#include <sys/utsname.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+#include "app/config_reader.h"
+#include "app/engine_config.h"
+#include "app/frame_timer.h"
+#include "app/main_window.h"
+#include "app/version.h"
+#include "diag/log.h"
+#include "formats/qstore.h"
+#include "platform/instance_lock.h"
+#include "platform/window.h"
+#include "script/lua_base.h"
+#include "storage/file_system_container.h"
+#include "storage/storage.h"
+
+namespace quib {
+namespace {
+
+InstanceLock& TheInstanceLock() {
+  static InstanceLock lock;
+  return lock;
+}
+
+// Reads one of the start-up files through the base container; empty when missing.
+std::string ReadStartupFile(const std::string& name) {
+  FileSystemContainer* base = TheStorage().base();
+  if (!base) return std::string();
+  FileBuffer buffer = base->Load(name);
+  return buffer ? std::string(buffer.text()) : std::string();
+}
+
+void ReadConfiguration() {
+  ApplyLanguageText(ReadStartupFile("language.txt"), g_config);
+  ApplyVersionText(ReadStartupFile("version.txt"), g_config);
+
+  FileBuffer file;
+  if (FileSystemContainer* base = TheStorage().base()) file = base->Load(g_config.config_file);
+  if (!file) {
+    g_config.dev_mode = true;  // so that the error is shown
+    QUIB_ERROR("Can't load config file (%s).", g_config.config_file.c_str());
+  }
+  std::unique_ptr<QStoreDocument> document = Parse(g_config.config_file, file.text());
+  ApplyConfigDocument(document->root(), g_config);
+}
+
+void MountWritableContainer() {
+  Storage& storage = TheStorage();
+  if (g_config.portable) {
+    storage.AddFileSystemContainer(g_config.portable_directory, true);
+  } else {
+    storage.AddUserContainer(g_config.writable_directory);
+  }
+}
+
+void OpenLog() {
+  FileSystemContainer* writable = TheStorage().writable();
+  if (!g_config.create_log || !writable) return;
+  writable->DeleteFile("log.txt");
+  LogSetFile(TheStorage().WritablePath("log.txt"));
+}
+
+void LogStartBanner() {
+  LogPrintf("Quib engine version: %s (%s, %s)", EngineVersion(), EngineBuildDate(),
+            EngineRevisionId());
+  // Games branch on the API flavour, which stays the desktop one; the real system follows.
+  LogPrintf("Platform: %s", "win32");
+  struct utsname system {};
+  if (::uname(&system) == 0) {
+    LogPrintf("Operating system: %s %s %s", system.sysname, system.release, system.machine);
+  }
+  LogPrintf("OpenGL: %s", g_config.opengl ? "true" : "false");
+  FileSystemContainer* writable = TheStorage().writable();
+  LogPrintf("Storage: Writable container at %s", writable ? writable->root().c_str() : "");
+}
+
+void MountLanguageDirectory() {
+  Storage& storage = TheStorage();
+  std::string directory = g_config.language_directory + "/" + g_config.language;
+  if (!storage.AddFileSystemContainer(directory, false) && g_config.language != "en") {
+    storage.AddFileSystemContainer(g_config.language_directory + "/en", false);
+  }
+}
+
+// Whether the archive that a mount of name would open (relative to the working directory)
+// is a regular file.
+bool ArchiveExists(const std::string& name) {
+  std::string path = name.starts_with("/") ? name : TheStorage().base_path() + "/" + name;
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void MountDataContainers() {
+  Storage& storage = TheStorage();
+  if (!g_config.custom_data_sources.empty()) {
+    for (const std::string& source : g_config.custom_data_sources) {
+      storage.AddFileSystemContainer(source, false);
+    }
+    return;
+  }
+  storage.AddFileSystemContainer("data", false);
+  // Existence is checked at the same path that is then opened: both go through the
+  // working directory, never through the containers' own search.
+  std::string language_pack = "lang_" + g_config.language + ".pck";
+  storage.AddPackContainer(ArchiveExists(language_pack) ? language_pack : "lang_en.pck");
+  storage.AddPackContainer("data.pck");
+  for (const char* archive : {"data_3.pak", "data_2.pak", "data_1.pak"}) {
+    if (ArchiveExists(archive)) storage.AddZipContainer(archive);
+  }
+  storage.AddZipContainer("data.pak");
+}
+
+}  // namespace
+
+bool QuibInit() {
+  Storage& storage = TheStorage();
+  storage.Start();
+  ReadConfiguration();
+
+  if (!TheInstanceLock().Acquire(g_config.product_name, storage.user_root())) return false;
+
+  MountWritableContainer();
+  OpenLog();
+  LogStartBanner();
+  MountLanguageDirectory();
+  MountDataContainers();
+
+  TimerStart(TheFrameTimer(), 1000.0, 0.5);
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+  LuaCreateState();
+  LuaRegisterApi();
+  LuaDoFile("init.lua");
+  LuaBoot();
+
+  LogPrintf("CreateMainWindow begin");
+  CreateMainWindow();
+  LogPrintf("CreateMainWindow done");
+
+  // Fonts, input, sound, video and the console join here as they land.
+
+  LuaInit();
+  TimerReset(TheFrameTimer());
+  LogPrintf("QuibInit done");
+  return true;
+}
+
+void QuibShutdown() {
+  LuaDestroy();
+  LuaCloseState();
+  DestroyMainWindow();
+  StopVideo();
+  LogSetFile(std::string());
+  TheStorage().Shutdown();
+  TheInstanceLock().Release();
+}
+
+std::string CrashDumpPath() { return TheStorage().WritablePath("crash.dmp"); }
+
+}  // namespace quib

@@ -1,0 +1,10 @@
+// The engine version constants, fixed when the engine is built.
+#pragma once
+
+namespace quib {
+
+const char* EngineVersion();     // "3.N"
+const char* EngineBuildDate();   // the compiler's date: "Mmm dd yyyy"
+const char* EngineRevisionId();  // short changeset id, "+" when built from a changed tree
+
+}  // namespace quib

@@ -1,0 +1,63 @@
+#include "platform/instance_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "diag/log.h"
+#include "platform/user_dirs.h"
+
+namespace quib {
+
+InstanceLock::~InstanceLock() { Release(); }
+
+std::string InstanceLock::LockFileName(const std::string& product_name) {
+  std::string name;
+  for (unsigned char c : product_name) {
+    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                c == '-' || c == '_' || c == '.';
+    name.push_back(keep ? static_cast<char>(c) : '_');
+  }
+  if (name.empty() || name.find_first_not_of('.') == std::string::npos) name = "_" + name;
+  return name + ".lock";
+}
+
+bool InstanceLock::Acquire(const std::string& product_name, const std::string& fallback_directory) {
+  Release();
+  std::string directory;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
+    directory = runtime;
+  } else {
+    directory = fallback_directory;
+  }
+  if (directory.empty() || !MakeUserDirectories(directory)) {
+    LogPrintf("Instance lock: no folder for the lock file, single-instance check skipped.");
+    return true;
+  }
+  path_ = directory + "/" + LockFileName(product_name);
+  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd_ < 0) {
+    LogPrintf("Instance lock: can't open %s (%s), single-instance check skipped.", path_.c_str(),
+              std::strerror(errno));
+    return true;
+  }
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  return true;
+}
+
+void InstanceLock::Release() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+}  // namespace quib

@@ -1,0 +1,108 @@
+#include "platform/window.h"
+
+#include <SDL.h>
+
+namespace quib {
+namespace {
+
+struct WindowState {
+  bool headless = false;
+  bool video_started = false;
+  SDL_Window* window = nullptr;
+  SDL_GLContext gl_context = nullptr;
+};
+
+WindowState& State() {
+  static WindowState state;
+  return state;
+}
+
+}  // namespace
+
+void SetHeadless(bool headless) { State().headless = headless; }
+bool IsHeadless() { return State().headless; }
+
+bool StartVideo(std::string& error_text) {
+  WindowState& state = State();
+  if (state.video_started) return true;
+  if (state.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  // The engine polls the keyboard itself; keep SDL from grabbing the screen saver setting.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error_text = SDL_GetError();
+    return false;
+  }
+  state.video_started = true;
+  return true;
+}
+
+void StopVideo() {
+  WindowState& state = State();
+  CloseWindow();
+  if (state.video_started) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    state.video_started = false;
+  }
+}
+
+bool VideoStarted() { return State().video_started; }
+
+bool OpenWindow(const WindowSettings& settings, std::string& error_text) {
+  WindowState& state = State();
+  if (!StartVideo(error_text)) return false;
+  CloseWindow();
+  Uint32 flags = SDL_WINDOW_SHOWN;
+  if (settings.opengl) flags |= SDL_WINDOW_OPENGL;
+  if (settings.full_screen && !state.headless) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (settings.opengl) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  }
+  state.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, settings.client_width,
+                                  settings.client_height, flags);
+  if (!state.window) {
+    error_text = SDL_GetError();
+    return false;
+  }
+  if (settings.opengl) {
+    state.gl_context = SDL_GL_CreateContext(state.window);
+    if (!state.gl_context) {
+      error_text = SDL_GetError();
+      CloseWindow();
+      return false;
+    }
+  }
+  SDL_RaiseWindow(state.window);
+  return true;
+}
+
+void CloseWindow() {
+  WindowState& state = State();
+  if (state.gl_context) {
+    SDL_GL_DeleteContext(state.gl_context);
+    state.gl_context = nullptr;
+  }
+  if (state.window) {
+    SDL_DestroyWindow(state.window);
+    state.window = nullptr;
+  }
+}
+
+bool WindowExists() { return State().window != nullptr; }
+SDL_Window* WindowHandle() { return State().window; }
+
+void WindowClientSize(int& width, int& height) {
+  width = height = 0;
+  if (State().window) SDL_GetWindowSize(State().window, &width, &height);
+}
+
+bool ScreenSize(int& width, int& height) {
+  SDL_DisplayMode mode;
+  if (!State().video_started || SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+  width = mode.w;
+  height = mode.h;
+  return true;
+}
+
+}  // namespace quib

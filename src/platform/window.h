@@ -1,0 +1,38 @@
+// The one top-level window of the engine and the video subsystem behind it.
+#pragma once
+
+#include <string>
+
+struct SDL_Window;
+
+namespace quib {
+
+struct WindowSettings {
+  std::string title;
+  int client_width = 1024;
+  int client_height = 768;
+  bool full_screen = false;
+  bool opengl = false;  // the window gets an OpenGL context
+};
+
+// Headless: no visible window (the offscreen video driver) and message boxes never block.
+// Set before the video subsystem starts.
+void SetHeadless(bool headless);
+bool IsHeadless();
+
+// Starts the video subsystem on first use. On failure error_text says why.
+bool StartVideo(std::string& error_text);
+void StopVideo();
+bool VideoStarted();
+
+// Opens the window (and its OpenGL context when asked). On failure error_text says why.
+bool OpenWindow(const WindowSettings& settings, std::string& error_text);
+void CloseWindow();
+bool WindowExists();
+SDL_Window* WindowHandle();
+// The client size actually obtained, in pixels.
+void WindowClientSize(int& width, int& height);
+// The screen's size, for full screen.
+bool ScreenSize(int& width, int& height);
+
+}  // namespace quib

@@ -1,0 +1,80 @@
+"""Runs the engine on small game directories made for one test.
+
+Each game gets its own temporary folder with its own user data root, runtime folder and home,
+so tests never share a single-instance lock or a writable directory and can run in parallel.
+"""
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+from dataclasses import dataclass
+from pathlib import Path
+
+QUIB = os.environ.get("QUIB_BINARY", "")
+
+BASIC_CONFIG = 'create_log = true\nportable = true\nportable_directory = "user"\n'
+EMPTY_CALLBACKS = (
+    "function boot() end\nfunction init() end\n"
+    "function update(dt) end\nfunction render() end\n")
+
+
+@dataclass
+class Run:
+    returncode: int
+    stdout: str
+    stderr: str
+    game: Path
+
+    def file(self, relative):
+        return (self.game / relative).read_text(errors="replace")
+
+    def log(self):
+        return self.file("user/log.txt")
+
+
+class GameTestCase(unittest.TestCase):
+    """A test case with a fresh game directory in self.game."""
+
+    def setUp(self):
+        if not QUIB or not os.path.exists(QUIB):
+            self.fail("QUIB_BINARY must name the built engine")
+        self.root = Path(tempfile.mkdtemp(prefix="quib-e2e-"))
+        self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
+        self.game = self.root / "game"
+        self.game.mkdir()
+        self.env = dict(os.environ)
+        for name, folder in (("HOME", "home"), ("XDG_DATA_HOME", "data-home"),
+                             ("XDG_RUNTIME_DIR", "runtime")):
+            path = self.root / folder
+            path.mkdir(mode=0o700)
+            self.env[name] = str(path)
+        self.env["SDL_VIDEODRIVER"] = "offscreen"
+        self.env["ALSOFT_DRIVERS"] = "null"
+
+    def write(self, relative, content):
+        path = self.game / relative
+        path.parent.mkdir(parents=True, exist_ok=True)
+        if isinstance(content, bytes):
+            path.write_bytes(content)
+        else:
+            path.write_text(content)
+        return path
+
+    def make_game(self, config=BASIC_CONFIG, init_lua=EMPTY_CALLBACKS):
+        if config is not None:
+            self.write("config.cfg", config)
+        if init_lua is not None:
+            self.write("data/init.lua", init_lua)
+
+    def run_quib(self, *args, timeout=60):
+        result = subprocess.run([QUIB, *args], cwd=self.game, env=self.env,
+                                capture_output=True, text=True, timeout=timeout,
+                                errors="replace")
+        return Run(result.returncode, result.stdout, result.stderr, self.game)
+
+    def run_headless(self, frames=5, dt=0.02, *extra):
+        return self.run_quib("--headless", f"--frames={frames}", f"--fixed-dt={dt}", *extra)
+
+    def assertRanCleanly(self, run):
+        self.assertEqual(run.returncode, 0, f"stderr:\n{run.stderr}")
