@@ -4,7 +4,7 @@
 
 #include "diag/log.h"
 #include "formats/qstore.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 
 namespace quib {
 namespace {

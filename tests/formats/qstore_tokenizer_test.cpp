@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "diag/log.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 
 namespace quib {
 namespace {
