@@ -1,8 +1,8 @@
 #include "app/config_reader.h"
 
-#include <charconv>
 #include <vector>
 
+#include "formats/leading_number.h"
 #include "formats/qstore.h"
 
 namespace quib {
@@ -38,13 +38,7 @@ void ApplyLanguageText(std::string_view text, EngineConfig& config) {
 void ApplyVersionText(std::string_view text, EngineConfig& config) {
   std::vector<std::string_view> pieces = SplitAtSpacesAndNewlines(text);
   if (pieces.empty()) return;
-  int build = 0;
-  std::string_view first = pieces[0];
-  if (!first.empty() && first.front() == '+') first.remove_prefix(1);
-  if (std::from_chars(first.data(), first.data() + first.size(), build).ec != std::errc()) {
-    build = 0;
-  }
-  config.app_build = build;
+  config.app_build = ParseLeadingInt(pieces[0]);
   if (pieces.size() > 1) config.app_date = std::string(pieces[1]);
 }
 
