@@ -1,0 +1,74 @@
+// The Lua host: the one Lua state of the process, running script files and code strings,
+// protected calls of script functions with a traceback and a fatal report, the lifecycle
+// callbacks the engine drives the game with, the per-frame steps around update and render,
+// and the readers of settings tables.
+//
+// All Lua activity is on the main thread. How fatal errors cross the Lua boundary is
+// described in script/lua_guard.h.
+#pragma once
+
+#include <lua.hpp>
+
+#include <optional>
+#include <string>
+
+namespace quib {
+
+// The process-wide state; null when none exists.
+lua_State* TheLuaState();
+
+// Creates the state if none exists (luaL_newstate: default allocator, standard panic that
+// prints and exits) and opens the base, table, string, math and debug libraries.
+void LuaCreateState();
+// The registration step: the script-visible classes, the API functions and the globals
+// `mouse`, `touchpad`, `dev_mode` and `quib`.
+void LuaRegisterApi();
+// Closes the state (finalizing every script-owned engine object) and clears the variable.
+void LuaCloseState();
+
+// Loads path through the storage (missing file fatal), runs it with the traceback handler and
+// discards its results. Every failure is fatal, so it returns true.
+bool LuaDoFile(const char* path);
+// Compiles and runs text (chunk name = text) without a message handler. A failure is only a
+// warning, unless a bound function inside it hit a fatal error.
+void LuaDoString(const char* text);
+// Calls the function below the nargs arguments on top of the stack, in protected mode with the
+// traceback handler; leaves nresults results. A failure is reported fatally with tag (the
+// calling engine operation) and the caller's file and line; tag and file may be null.
+void LuaCallProtected(int nargs, int nresults, const char* tag, const char* file, int line);
+// The message handler: the error value in, debug.traceback(value, 0) out.
+int LuaTraceback(lua_State* state);
+// Formats at most 1020 characters and raises them as a Lua error (a longjmp). Only for code
+// with no C++ object with a non-trivial destructor alive between here and the catching
+// lua_pcall (see script/lua_guard.h, rule 2).
+[[noreturn]] void LuaRaiseError(lua_State* state, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Lifecycle callbacks, each calling its global through LuaCallProtected.
+void LuaBoot();
+void LuaInit();
+void LuaUpdate(double dt);
+void LuaRender();
+void LuaOnLostFocus();
+void LuaOnRegainedFocus();
+void LuaRecreate();
+// True when the script defines `exit` (it was called).
+bool LuaOnExit();
+// Calls `destroy` if defined; does nothing without a state.
+void LuaDestroy();
+
+// The per-frame steps of the frame loop.
+void GameUpdate(float dt);
+void GameRender();
+
+// Readers of the settings table on top of the stack. They push nothing net and never raise;
+// a top value that is not a table answers false, nothing or 0. Fields are read raw (no
+// metamethods), and strings are copied out, so the answer outlives the table.
+bool LuaTableHasString(lua_State* state, const char* key);
+bool LuaTableHasNumber(lua_State* state, const char* key);
+bool LuaTableHasBoolean(lua_State* state, const char* key);
+std::optional<std::string> LuaTableGetString(lua_State* state, const char* key);
+double LuaTableGetNumber(lua_State* state, const char* key);
+bool LuaTableGetBoolean(lua_State* state, const char* key);
+
+}  // namespace quib

@@ -1,0 +1,165 @@
+// LuaClass: the base of every script-visible engine class, and the pairing of an engine
+// object with its Lua object table.
+//
+// Lua sees an engine object as a plain table. Its field 0 holds a full userdata whose block
+// (LuaObjectBlock) carries a tag, which tells the engine's blocks from any other userdata, and
+// the object's address; the other fields are the method closures (registerLuaMethods) and
+// whatever the script adds (its callbacks).
+//
+// Ownership of the native object:
+// - script-owned (made by a constructor): the userdata carries the class metatable, whose
+//   __gc deletes the object when the table becomes garbage or at lua_close;
+// - engine-owned (attached to a parent, takeLuaOwnership): the metatable is gone, so Lua never
+//   finalizes it; the registry maps the object's address to its table (the binding) and
+//   anchors the userdata; `L` is set; the parent deletes the object;
+// - deleted: the destructor set the table's field 0 to the number 0 and cleared the address
+//   in the block, so every later method call ends in the deleted-object report, even through
+//   a copy of the userdata kept elsewhere.
+//
+// Engine-side bookkeeping and script calls always use the main state (TheLuaState()), never
+// the coroutine a method happened to be called from; results of methods go on the caller's
+// stack. Fields of object tables are read raw, so a metatable a script put on a table cannot
+// raise inside engine code.
+#pragma once
+
+#include <lua.hpp>
+
+#include <cstdint>
+
+#include "script/script_callback.h"
+
+namespace quib {
+
+class LuaClass;
+
+// The block of the userdata in field 0 of an object table.
+struct LuaObjectBlock {
+  uint64_t tag;      // kLuaObjectTag
+  LuaClass* object;  // null once the native object is deleted
+};
+inline constexpr uint64_t kLuaObjectTag = 0x51554942'4F424A31;  // "QUIBOBJ1"
+
+// The engine's block of the value at index, or null when it is anything else (a light
+// userdata, a foreign userdata, a number ...).
+LuaObjectBlock* LuaToObjectBlock(lua_State* state, int index);
+
+class LuaClass {
+ public:
+  LuaClass() = default;
+  LuaClass(const LuaClass&) = delete;
+  LuaClass& operator=(const LuaClass&) = delete;
+  // Unbinds the object and clears its address in its userdata block.
+  virtual ~LuaClass();
+
+  // Stores the class's method closures into the table on top of the stack, base groups
+  // first. LuaClass has none.
+  virtual void registerLuaMethods(lua_State* state);
+
+  // The node that owns this one in the engine's tree, null when none does. GameClass answers
+  // from its owner link; attaching uses it to refuse cycles.
+  virtual const LuaClass* luaOwner() const { return nullptr; }
+
+  // Binds the object to its own object table at index (2: the argument of an attach method):
+  // replaces any previous binding (the object stays alive for Lua), maps the object's address to the table in the registry and
+  // anchors the userdata. Fatal when the value is not this object's table.
+  void bindLuaObject(lua_State* state, int index = 2);
+  // Drops the binding: the table's field 0 becomes the number 0, the registry entries go, `L`
+  // becomes null. Nothing when not bound.
+  void unbindLuaObject();
+  bool isLuaBound() const { return L != nullptr; }
+
+  // Ownership passes to the engine: the userdata of the object table at index loses its
+  // metatable, so the garbage collector never finalizes the object, and the object is bound.
+  // Called by an attach method after it linked the child (read with LuaArgChild).
+  void takeLuaOwnership(lua_State* state, int index = 2);
+
+  // False when not bound; otherwise whether the table's field name is a function.
+  bool hasLuaFunction(const char* name) const;
+  // Calls the table's function name with the table (and the extra argument) through
+  // LuaCallProtected, tag "LuaClass::callLuaFunction". Nothing when not bound.
+  void callLuaFunction(const char* name);
+  void callLuaFunction(const char* name, float number);
+  // other's table is nil when other is null or not bound.
+  void callLuaFunction(const char* name, const LuaClass* other);
+
+  // Pushes the object table on the caller's stack, or nil when the object is not bound.
+  void pushLuaObject(lua_State* state) const;
+  // As pushLuaObject, nil also for a null object.
+  static void PushLuaObjectOrNil(lua_State* state, const LuaClass* object);
+
+  // The own flag calls sender's function name (sender's table as argument); the named flag
+  // calls target's function of the record's name with target's and sender's tables. Both
+  // calls are prepared before the first runs, so a callback that deletes the sender or the
+  // target leaves no dangling use.
+  static void callNamedCallbacks(const char* name, const ScriptCallback& callback,
+                                 LuaClass* target, LuaClass* sender);
+
+  // Pushes a new object table for object: table, field 0 = a new block with the class
+  // metatable (which must exist: the class is registered), then the method closures.
+  // Used by the class binding (luna.h); object may be null and set later through the
+  // returned block with attachLuaBlock.
+  static LuaObjectBlock* PushNewLuaTable(lua_State* state, const char* class_name);
+  void attachLuaBlock(LuaObjectBlock* block);
+  // Called by the finalizer before it deletes the object: the block is going away.
+  void forgetLuaBlock() { lua_block_ = nullptr; }
+
+ protected:
+  // The state the object is bound to (always the main state), null while not bound.
+  lua_State* L = nullptr;
+
+ private:
+  // Pushes the table's function name and the table on the main state; false (nothing
+  // pushed) when not bound.
+  bool pushOwnFunction(const char* name) const;
+  // Whether L is the live main state (false once that state was closed).
+  bool boundToLiveState() const;
+
+  // The userdata block of the object's table; alive while the object is: the finalizer of a
+  // script-owned object clears it, and an engine-owned one anchors it in the registry.
+  LuaObjectBlock* lua_block_ = nullptr;
+};
+
+// Argument readers for bound methods. Every failure is the fatal "Wrong argument for
+// function" (an ErrorException: the method's guard turns it into the fatal Lua error).
+// Index 2 holding a string or a number (converted in place).
+const char* LuaArgString(lua_State* state);
+// A number or a numeric string, as a float.
+float LuaArgNumber(int index, lua_State* state);
+// As LuaArgNumber, default_value for anything else; never fails.
+float LuaArgOptNumber(int index, lua_State* state, float default_value);
+// Index 2 holding a boolean.
+bool LuaArgBoolean(lua_State* state);
+
+// The live engine object in the object table at index, or null for anything else. Read raw.
+LuaClass* LuaToObject(lua_State* state, int index);
+
+// The object of class T (or derived) in the table at index; fatal "Wrong argument for
+// function" for anything else, a deleted object included.
+template <class T>
+T* LuaArgObject(lua_State* state, int index);
+
+// Refuses, fatally, to attach child under parent when child already has an owner (or is
+// bound), or when child is parent or one of parent's owners.
+void LuaCheckAttachable(const LuaClass* child, const LuaClass* parent, const char* class_name);
+
+// The child of class T in the table at index, checked for attaching under parent.
+template <class T>
+T* LuaArgChild(lua_State* state, int index, const LuaClass* parent);
+
+[[noreturn]] void LuaReportWrongArgument(const char* file, int line);
+
+template <class T>
+T* LuaArgObject(lua_State* state, int index) {
+  T* object = dynamic_cast<T*>(LuaToObject(state, index));
+  if (!object) LuaReportWrongArgument(__FILE__, __LINE__);
+  return object;
+}
+
+template <class T>
+T* LuaArgChild(lua_State* state, int index, const LuaClass* parent) {
+  T* child = LuaArgObject<T>(state, index);
+  LuaCheckAttachable(child, parent, T::kLuaClassName);
+  return child;
+}
+
+}  // namespace quib
