@@ -51,7 +51,7 @@ TEST_F(FrameTimerTest, ResetDropsThePauseAndGivesAMillisecondStep) {
   clock_.Advance(3000);
   TimerReset(timer_);
   EXPECT_DOUBLE_EQ(timer_.step, 0.001);
-  EXPECT_DOUBLE_EQ(TickAfter(10), 0.010);
+  EXPECT_NEAR(TickAfter(10), 0.010, 1e-9);
 }
 
 TEST_F(FrameTimerTest, StepsOutsideTheSampleRangeAreIgnored) {

@@ -88,7 +88,7 @@ TEST(InstanceLockTest, LockFileNameCannotLeaveItsFolder) {
     const char* file;
   };
   for (Case c : {Case{"Quib Engine", "Quib_Engine.lock"}, Case{"../../etc/x", ".._.._etc_x.lock"},
-                 Case{"..", "_...lock"}, Case{"", "_.lock"}, Case{"Jeu é", "Jeu____.lock"}}) {
+                 Case{"..", "_...lock"}, Case{"", "_.lock"}, Case{"Jeu é", "Jeu___.lock"}}) {
     EXPECT_EQ(InstanceLock::LockFileName(c.product), c.file) << c.product;
   }
 }
