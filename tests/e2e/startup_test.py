@@ -3,7 +3,7 @@ import fcntl
 import os
 import unittest
 
-from quibgame import GameTestCase
+from quibgame import BASIC_CONFIG, GameTestCase
 
 
 class StartupTest(GameTestCase):
@@ -77,7 +77,8 @@ class StartupTest(GameTestCase):
         self.assertRanCleanly(run)
         mounted = [line.split("Adding FILE container ")[1] for line in run.log().splitlines()
                    if "Adding FILE container" in line]
-        self.assertEqual(mounted, [str(self.game / d) + "/" for d in ("user", "a", "b")])
+        # The writable container is mounted before the log opens, so only these two show.
+        self.assertEqual(mounted, [str(self.game / d) + "/" for d in ("a", "b")])
         self.assertNotIn("data.pak", run.log())
 
     def test_second_instance_ends_quietly(self):
