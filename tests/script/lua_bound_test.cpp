@@ -1,0 +1,337 @@
+// The class binding: object tables, ownership, the class check and fatal method errors.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "diag/log.h"
+#include "script/lua_base.h"
+#include "script/lua_bound.h"
+#include "script/lua_guard.h"
+#include "script/lua_test_support.h"
+#include "script/test_node.h"
+
+namespace quib::test {
+namespace {
+
+constexpr char kWrongArgument[] = "Wrong argument for function";
+
+class LuaBoundTest : public LuaTest {
+ protected:
+  void SetUp() override {
+    LuaTest::SetUp();
+    DestroyedNodes().clear();
+    RegisterTestClasses(state_);
+  }
+
+  void FullCollect() { lua_gc(state_, LUA_GCCOLLECT, 0); }
+
+  // The native object behind the global's object table.
+  TestNode* NodeOf(const char* global) {
+    lua_getglobal(state_, global);
+    LuaClass* object = LuaToObject(state_, -1);
+    lua_pop(state_, 1);
+    return dynamic_cast<TestNode*>(object);
+  }
+
+  // Runs code that must end the engine; returns the log it produced.
+  std::string RunFatal(const std::string& code) {
+    EXPECT_THROW(Run(code), ErrorException) << code;
+    EXPECT_FALSE(LuaFatalPending());
+    return LogText();
+  }
+};
+
+TEST_F(LuaBoundTest, ConstructorIgnoresArgumentsAndStoresMethodsOnTheTable) {
+  Run("a = TestNode(1, 2) a:set_name('a') a:set_value(3)");
+  EXPECT_EQ(Eval("a:name() .. ' ' .. a:value()"), "a 3");
+  // A plain table: no metatable, the methods are its own fields, field 0 a userdata.
+  EXPECT_EQ(Eval("getmetatable(a) == nil and rawget(a, 'value') ~= nil and type(a[0])"),
+            "userdata");
+}
+
+TEST_F(LuaBoundTest, PushLuaObjectGivesTheSameTableEveryTime) {
+  Run("parent = TestNode() child = TestNode() child:set_name('c') parent:attach(child)");
+  TestNode* child = NodeOf("child");
+  ASSERT_NE(child, nullptr);
+  child->pushLuaObject(state_);
+  child->pushLuaObject(state_);
+  lua_getglobal(state_, "child");
+  EXPECT_TRUE(lua_rawequal(state_, -1, -2));
+  EXPECT_TRUE(lua_rawequal(state_, -2, -3));
+  lua_pop(state_, 3);
+  // Engine lookups hand back the identical table too.
+  EXPECT_EQ(Eval("parent:child('c') == child"), "true");
+}
+
+TEST_F(LuaBoundTest, MissingObjectIsNilNotNothing) {
+  Run("n = TestNode() count = select('#', n:child('none')) owner = n:owner()");
+  EXPECT_EQ(Eval("count"), "1");
+  EXPECT_EQ(Eval("owner"), "nil");
+  // An unbound (script-owned) object has no table the engine can hand out.
+  Run("loose = TestNode()");
+  TestNode* loose = NodeOf("loose");
+  int top = lua_gettop(state_);
+  loose->pushLuaObject(state_);
+  EXPECT_EQ(lua_gettop(state_), top + 1);
+  EXPECT_TRUE(lua_isnil(state_, -1));
+  lua_pop(state_, 1);
+}
+
+TEST_F(LuaBoundTest, FinalizerDeletesAnUnattachedObjectButNotAnAttachedOne) {
+  Run("parent = TestNode() parent:set_name('parent')"
+      "do local c = TestNode() c:set_name('attached') parent:attach(c) end "
+      "do local l = TestNode() l:set_name('loose') end");
+  FullCollect();
+  EXPECT_TRUE(WasDestroyed("loose"));
+  EXPECT_FALSE(WasDestroyed("attached"));
+  // The attached child is still the engine's, with its table kept alive by the binding.
+  EXPECT_EQ(Eval("parent:child('attached'):name()"), "attached");
+
+  // Dropping the parent finalizes it, and its destructor deletes the child.
+  Run("parent = nil");
+  FullCollect();
+  EXPECT_TRUE(WasDestroyed("parent"));
+  EXPECT_TRUE(WasDestroyed("attached"));
+}
+
+TEST_F(LuaBoundTest, DeletedObjectLeavesZeroAndItsMethodsReportFatally) {
+  Run("parent = TestNode() child = TestNode() parent:attach(child)"
+      "saved = child[0] parent:remove_children()");
+  EXPECT_EQ(Eval("child[0]"), "0");
+  std::string log = RunFatal("child:value()");
+  EXPECT_NE(log.find("Trying to call method 'value' from a deleted C++ object of TestNode type"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(LuaBoundTest, KeptCopyOfTheUserdataDoesNotReachTheDeletedObject) {
+  // A script that kept the userdata and puts it back after the deletion must still get the
+  // report, not a call on freed memory.
+  Run("parent = TestNode() child = TestNode() parent:attach(child)"
+      "saved = child[0] child[0] = nil parent:remove_children()");
+  std::string log = RunFatal("child[0] = saved child:value()");
+  EXPECT_NE(log.find("deleted C++ object of TestNode type"), std::string::npos) << log;
+}
+
+TEST_F(LuaBoundTest, DeletedReportNamesTheGroupOfTheMethod) {
+  // A base-group method called on a deleted derived object names the base group's class.
+  Run("parent = TestNode() leaf = TestLeaf() parent:attach(leaf) parent:remove_children()");
+  std::string log = RunFatal("leaf:value()");
+  EXPECT_NE(log.find("method 'value' from a deleted C++ object of TestNode type"),
+            std::string::npos);
+}
+
+TEST_F(LuaBoundTest, ClassCheckRefusesForeignFieldZero) {
+  struct Case {
+    const char* what;
+    const char* setup;
+  };
+  const Case cases[] = {
+      {"another class's object", "n = TestNode() n[0] = TestOther()[0]"},
+      {"a light userdata", "n = TestNode() n[0] = light"},
+      {"a foreign full userdata", "n = TestNode() n[0] = newproxy()"},
+  };
+  lua_pushlightuserdata(state_, state_);
+  lua_setglobal(state_, "light");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run(c.setup);
+    std::string before = LogText();
+    std::string log = RunFatal("n:set_value(1)");
+    EXPECT_NE(log.find(kWrongArgument, before.size()), std::string::npos) << log;
+    // The light userdata case must not have been taken for a deleted object either.
+    EXPECT_EQ(log.find("deleted C++ object", before.size()), std::string::npos);
+  }
+}
+
+TEST_F(LuaBoundTest, DerivedClassPassesTheCheckOfBaseGroups) {
+  Run("leaf = TestLeaf() leaf:set_value(4)");
+  EXPECT_EQ(Eval("leaf:leaf_only() .. leaf:value()"), "leaf4");
+  // A base object carried into a derived group is refused.
+  Run("leaf2 = TestLeaf() leaf2[0] = TestNode()[0]");
+  std::string log = RunFatal("leaf2:leaf_only()");
+  EXPECT_NE(log.find(kWrongArgument), std::string::npos);
+}
+
+TEST_F(LuaBoundTest, MethodCalledWithDotRaisesLuasIndexingError) {
+  std::string log = RunFatal("n = TestNode() n.value(5)");
+  EXPECT_NE(log.find("attempt to index"), std::string::npos) << log;
+}
+
+TEST_F(LuaBoundTest, AttachRefusesASecondParentAndCycles) {
+  struct Case {
+    const char* what;
+    const char* code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"same parent twice", "p = TestNode() c = TestNode() p:attach(c) p:attach(c)",
+       "already has a parent"},
+      {"another parent", "p = TestNode() q = TestNode() c = TestNode() p:attach(c) q:attach(c)",
+       "already has a parent"},
+      {"under itself", "p = TestNode() p:attach(p)", "under itself or its own descendant"},
+      {"under its descendant",
+       "a = TestNode() b = TestNode() c = TestNode() a:attach(b) b:attach(c) c:attach(a)",
+       "under itself or its own descendant"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string before = LogText();
+    std::string log = RunFatal(c.code);
+    EXPECT_NE(log.find(c.message, before.size()), std::string::npos) << log;
+  }
+  // The refused objects kept their places: c is still b's, and a stays a script-owned root.
+  EXPECT_EQ(Eval("c:owner() == b and a:owner() == nil and a:child('node') == b"), "true");
+}
+
+TEST_F(LuaBoundTest, ArgumentReaders) {
+  struct Case {
+    const char* call;
+    const char* result;  // nullptr: the call is fatal with "Wrong argument for function"
+  };
+  const Case cases[] = {
+      {"n:set_value(2.5) return n:value()", "2.5"},
+      {"n:set_value('7') return n:value()", "7"},
+      {"n:set_value('x')", nullptr},
+      {"n:set_value({})", nullptr},
+      {"n:set_value()", nullptr},
+      {"n:set_opt_value('3') return n:value()", "3"},
+      {"n:set_opt_value('x') return n:value()", "-1"},
+      {"n:set_opt_value() return n:value()", "-1"},
+      {"n:set_name('abc') return n:name()", "abc"},
+      {"n:set_name(12) return n:name()", "12"},
+      {"n:set_name({})", nullptr},
+      {"n:set_name(true)", nullptr},
+      {"n:set_flag(true) return n:flag()", "true"},
+      {"n:set_flag(false) return n:flag()", "false"},
+      {"n:set_flag(1)", nullptr},
+      {"n:set_flag(nil)", nullptr},
+  };
+  Run("n = TestNode()");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    std::string code = std::string("function probe() ") + c.call + " end";
+    Run(code);
+    if (c.result) {
+      EXPECT_EQ(Eval("probe()"), c.result);
+    } else {
+      std::string before = LogText();
+      std::string log = RunFatal("probe()");
+      EXPECT_NE(log.find(kWrongArgument, before.size()), std::string::npos) << log;
+    }
+  }
+}
+
+TEST_F(LuaBoundTest, FatalErrorInAMethodEndsWithExactlyOneReport) {
+  Run("n = TestNode() n:set_name('boom') function callback() n:fail() end");
+  lua_getglobal(state_, "callback");
+  int top = lua_gettop(state_) - 1;
+  EXPECT_THROW(LuaCallProtected(0, 0, "LuaUpdate", "lua_bound_test.cpp", 1), ErrorException);
+  EXPECT_EQ(lua_gettop(state_), top);
+  EXPECT_EQ(LogCount("ERROR AT"), 1) << LogText();
+  EXPECT_EQ(LogCount("Test node boom failed"), 1);
+  EXPECT_EQ(LogCount("LUA ERROR"), 0);
+  // The state goes on working and closes cleanly (finalizers included) in TearDown.
+  EXPECT_EQ(Eval("n:name()"), "boom");
+}
+
+TEST_F(LuaBoundTest, FatalErrorSwallowedByPcallStillEndsTheCallback) {
+  Run("n = TestNode() n:set_name('swallowed')");
+  std::string code =
+      "local ok = pcall(n.fail, n) "
+      "after_pcall = ok "
+      // The engine refuses to run anything more for this script.
+      "local ok2 = pcall(n.value, n) "
+      "second = ok2";
+  EXPECT_THROW(Run(code), ErrorException);
+  EXPECT_EQ(Eval("after_pcall"), "false");
+  EXPECT_EQ(Eval("second"), "false");
+  EXPECT_EQ(LogCount("ERROR AT"), 1) << LogText();
+}
+
+TEST_F(LuaBoundTest, FatalErrorInANestedCallbackIsReportedOnce) {
+  // Engine code inside a method calls back into the script, which fails in another method.
+  Run("p = TestNode() n = TestNode() p:attach(n) n:set_name('inner') "
+      "function n:on_event() self:fail() end");
+  EXPECT_THROW(Run("n:fire('on_event')"), ErrorException);
+  EXPECT_EQ(LogCount("ERROR AT"), 1) << LogText();
+  // A script error (not a method's) in the nested callback: one report, from the inner call.
+  Run("function n:on_event() error('nested boom') end");
+  std::string before = LogText();
+  EXPECT_THROW(Run("n:fire('on_event')"), ErrorException);
+  std::string log = LogText().substr(before.size());
+  EXPECT_NE(log.find("[C source]: LuaClass::callLuaFunction"), std::string::npos) << log;
+  EXPECT_NE(log.find("nested boom"), std::string::npos);
+  EXPECT_EQ(LogCount("ERROR AT"), 2);
+}
+
+TEST_F(LuaBoundTest, CallbacksUseTheMainStateEvenFromACoroutine) {
+  Run("parent = TestNode() node = TestNode() parent:attach(node) calls = {} "
+      "function node:on_tick(x) calls[#calls + 1] = x end "
+      "co = coroutine.create(function() node:fire('on_tick', 1) coroutine.yield() "
+      "node:fire('on_tick', 2) end) "
+      "coroutine.resume(co) coroutine.resume(co) co = nil");
+  FullCollect();
+  // The coroutine is gone; the engine still reaches the node's table.
+  TestNode* node = NodeOf("node");
+  ASSERT_NE(node, nullptr);
+  int top = lua_gettop(state_);
+  node->callLuaFunction("on_tick", 3.0f);
+  EXPECT_EQ(lua_gettop(state_), top);
+  EXPECT_EQ(Eval("table.concat(calls, ',')"), "1,2,3");
+  EXPECT_TRUE(node->hasLuaFunction("on_tick"));
+  EXPECT_FALSE(node->hasLuaFunction("missing"));
+}
+
+TEST_F(LuaBoundTest, CallLuaFunctionPassesTheOtherObjectsTableOrNil) {
+  Run("parent = TestNode() a = TestNode() b = TestNode() loose = TestNode() "
+      "parent:attach(a) parent:attach(b) "
+      "function a:on_meet(other) got = other end");
+  Run("a:fire('on_meet', b)");
+  EXPECT_EQ(Eval("got == b"), "true");
+  Run("a:fire('on_meet', loose)");
+  EXPECT_EQ(Eval("got"), "nil");
+}
+
+TEST_F(LuaBoundTest, UnboundObjectsMakeNoScriptCalls) {
+  Run("n = TestNode() function n:on_x() called = true end n:fire('on_x')");
+  EXPECT_EQ(Eval("called"), "nil");
+  EXPECT_EQ(Eval("n:has('on_x')"), "false");
+}
+
+TEST_F(LuaBoundTest, NamedCallbacksSurviveASenderDeletedByItsOwnCallback) {
+  Run("root = TestNode() layer = TestNode() holder = TestNode() sender = TestNode() "
+      "root:attach(layer) root:attach(holder) holder:attach(sender) log = {} "
+      "function sender:on_done() log[#log + 1] = 'own' holder:remove_children() end "
+      "function layer.on_named(l, s) log[#log + 1] = 'named ' .. tostring(l == layer) .. ' ' "
+      ".. tostring(s == sender) .. ' ' .. tostring(s[0]) end");
+  Run("sender:notify(true, 'on_named', layer)");
+  EXPECT_EQ(Eval("table.concat(log, ';')"), "own;named true true 0");
+}
+
+TEST_F(LuaBoundTest, CallingTheFinalizerByHandCannotFreeAnEngineObject) {
+  Run("parent = TestNode() child = TestNode() child:set_name('kept') parent:attach(child) "
+      "gc = getmetatable(TestNode()[0]).__gc "
+      "gc(child[0]) gc(TestOther()[0])");
+  EXPECT_FALSE(WasDestroyed("kept"));
+  EXPECT_FALSE(WasDestroyed("other"));
+  EXPECT_EQ(Eval("child:name()"), "kept");
+  // On its own script-owned object it deletes once; the methods then report it deleted.
+  Run("loose = TestNode() loose:set_name('forced') gc(loose[0]) gc(loose[0])");
+  EXPECT_TRUE(WasDestroyed("forced"));
+  std::string log = RunFatal("loose:name()");
+  EXPECT_NE(log.find("deleted C++ object of TestNode type"), std::string::npos);
+}
+
+TEST_F(LuaBoundTest, ClosingTheStateDeletesScriptOwnedTreesWhileUnbindingChildren) {
+  Run("root = TestNode() root:set_name('root') a = TestNode() a:set_name('a') "
+      "root:attach(a) b = TestLeaf() b:set_name('b') a:attach(b)");
+  LuaCloseState();
+  EXPECT_TRUE(WasDestroyed("root"));
+  EXPECT_TRUE(WasDestroyed("a"));
+  EXPECT_TRUE(WasDestroyed("b"));
+  EXPECT_EQ(TheLuaState(), nullptr);
+}
+
+}  // namespace
+}  // namespace quib::test
