@@ -45,6 +45,12 @@ std::string ErrorText(lua_State* state, int index) {
   }
 }
 
+// The last component of a source path, as fatal reports name files.
+const char* FileName(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
 // Pushes the global name, read raw so that a metatable on the globals table cannot raise
 // outside a protected call.
 void PushGlobal(lua_State* state, const char* name) {
@@ -123,6 +129,9 @@ void LuaCallProtected(int nargs, int nresults, const char* tag, const char* file
   lua_State* state = g_lua_state;
   if (!state) QUIB_ERROR("LuaCallProtected without a Lua state (%s)", tag ? tag : "?");
   int base = lua_gettop(state) - nargs;
+  if (nargs < 0 || base < 1) {
+    QUIB_ERROR("LuaCallProtected: no function below %d arguments (%s)", nargs, tag ? tag : "?");
+  }
   if (LuaFatalPending()) {
     // A fatal error is on its way out: run nothing more.
     lua_settop(state, base - 1);
@@ -139,7 +148,7 @@ void LuaCallProtected(int nargs, int nresults, const char* tag, const char* file
       QUIB_ERROR("LUA ERROR [%d] = %s\n%s\n", status, ErrorCodeName(status), message.c_str());
     }
     QUIB_ERROR("LUA ERROR [%d - %s],  [C source]: %s <%s:%d>\n%s\n", status,
-               ErrorCodeName(status), tag ? tag : "?", file ? file : "?", line,
+               ErrorCodeName(status), tag ? tag : "?", file ? FileName(file) : "?", line,
                message.c_str());
   }
   lua_remove(state, base);

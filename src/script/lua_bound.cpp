@@ -94,21 +94,22 @@ void LuaClass::unbindLuaObject() {
     lua_block_ = nullptr;
     return;
   }
+  // The block forgets the address first: that needs no Lua, so it holds even when the Lua
+  // work below cannot be done. Runs in destructors: nothing here throws.
+  if (lua_block_) lua_block_->object = nullptr;
   lua_State* state = L;
-  EnsureStack(state, 4);
-  PushRegistryEntry(state, this);
-  if (lua_istable(state, -1)) {
-    lua_pushnumber(state, 0);
-    lua_pushnumber(state, 0);
-    lua_rawset(state, -3);
+  if (lua_checkstack(state, 4)) {
+    PushRegistryEntry(state, this);
+    if (lua_istable(state, -1)) {
+      lua_pushnumber(state, 0);
+      lua_pushnumber(state, 0);
+      lua_rawset(state, -3);
+    }
+    lua_pop(state, 1);
+    ClearRegistryEntry(state, this);
+    if (lua_block_) ClearRegistryEntry(state, lua_block_);
   }
-  lua_pop(state, 1);
-  ClearRegistryEntry(state, this);
-  if (lua_block_) {
-    lua_block_->object = nullptr;
-    ClearRegistryEntry(state, lua_block_);
-    lua_block_ = nullptr;
-  }
+  lua_block_ = nullptr;
   L = nullptr;
 }
 
