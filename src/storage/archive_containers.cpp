@@ -1,18 +1,21 @@
-// Placeholder until the archive readers land: every archive mount is skipped with a log line.
 #include "storage/archive_containers.h"
 
-#include "diag/log.h"
+#include "storage/pack_container.h"
+#include "storage/zip_container.h"
 
 namespace quib {
 
 std::unique_ptr<StorageContainer> OpenPackContainer(const std::string& path) {
-  LogPrintf("Storage: pack archives are not supported yet, skipping %s.", path.c_str());
-  return nullptr;
+  auto container = std::make_unique<PackContainer>();
+  if (!container->Open(path)) return nullptr;
+  return container;
 }
 
-std::unique_ptr<StorageContainer> OpenZipContainer(const std::string& path, const std::string&) {
-  LogPrintf("Storage: ZIP archives are not supported yet, skipping %s.", path.c_str());
-  return nullptr;
+std::unique_ptr<StorageContainer> OpenZipContainer(const std::string& path,
+                                                   const std::string& password) {
+  auto container = std::make_unique<ZipContainer>();
+  if (!container->Open(path, password)) return nullptr;
+  return container;
 }
 
 }  // namespace quib
