@@ -37,7 +37,7 @@ double TimerSecondsSinceStart(const FrameTimer& timer);
 double TimerSystemSeconds(const FrameTimer& timer);
 // Advances the timer and returns the new step.
 double TimerTick(FrameTimer& timer);
-// After a long pause: now is measured again and the step becomes 0.001.
+// After a long pause: the pause is dropped and the next step, measured at once, is 0.001 s.
 void TimerReset(FrameTimer& timer);
 
 // Adds one accepted time step to the ring of samples (steps <= 0 or > 2 s are ignored).

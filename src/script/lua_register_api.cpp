@@ -1,6 +1,8 @@
 // The registration step: classes, API functions and the globals the engine publishes.
 #include "app/engine_config.h"
+#include "app/version.h"
 #include "diag/log.h"
+#include "script/lua_api_system.h"
 #include "script/lua_base.h"
 #include "script/lua_engine_tables.h"
 
@@ -15,10 +17,11 @@ void RegisterClasses(lua_State*) {
   // (RegisterLuaClass<T> of script/luna.h).
 }
 
-void RegisterFunctions(lua_State*) {
+void RegisterFunctions(lua_State* state) {
   // The API functions (gfx_, input_, kbd_, mouse_, timer_, file_, app_, sys_, snd_, net_,
   // log, print, msg) register here as plain globals through LuaRegisterFunction of
   // script/lua_guard.h, which keeps fatal errors inside them from unwinding through Lua.
+  RegisterSystemFunctions(state);
 }
 
 void RegisterGlobals(lua_State* state) {
@@ -31,8 +34,8 @@ void RegisterGlobals(lua_State* state) {
   lua_setfield(state, LUA_GLOBALSINDEX, "dev_mode");
 
   LuaCreateEngineTable(state, "quib");
-  LuaSetRawString(state, "build_version", QUIB_VERSION_TEXT);
-  LuaSetRawString(state, "build_date", __DATE__);
+  LuaSetRawString(state, "build_version", EngineVersion());
+  LuaSetRawString(state, "build_date", EngineBuildDate());
   LuaSetRawNumber(state, "app_build", g_config.app_build);
   LuaSetRawString(state, "app_date", g_config.app_date.c_str());
   // The API flavour games branch on: desktop with mouse and keyboard.

@@ -51,6 +51,7 @@ TEST_F(FrameTimerTest, ResetDropsThePauseAndGivesAMillisecondStep) {
   clock_.Advance(3000);
   TimerReset(timer_);
   EXPECT_DOUBLE_EQ(timer_.step, 0.001);
+  EXPECT_NEAR(TickAfter(0), 0.001, 1e-9);  // a tick in the same instant still runs a frame
   EXPECT_NEAR(TickAfter(10), 0.010, 1e-9);
 }
 
