@@ -161,24 +161,47 @@ TEST_F(PackToolTest, ZipIsEncryptedWithTheBuildPasswordAndHasFolderEntries) {
   EXPECT_THROW(wrong.Load("a0.txt"), ErrorException);
 }
 
-TEST_F(PackToolTest, FileBeginningWithTheScrambleMarkerIsRefusedUnlessScrambled) {
+TEST_F(PackToolTest, FileBeginningWithTheScrambleMarkerNeedsAnExplicitChoice) {
+  // Not scrambled, but begins with the marker by chance: the engine would descramble it.
   const std::vector<uint8_t> marked = {0x00, 0x0F, 0x01, 0x02};
   WriteBytes(source() / "data/marked.bin", marked);
   fs::path output = dir_ / "data.pck";
 
   CommandResult refused = Tool({"pack", source().string(), output.string()});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.output.find("begins with the bytes 00 0F"), std::string::npos)
+  EXPECT_NE(refused.output.find("marked.bin\" begins with the bytes 00 0F"), std::string::npos)
       << refused.output;
   EXPECT_FALSE(fs::exists(output));
   EXPECT_FALSE(fs::exists(output.string() + ".part"));
 
+  // Scrambled once more, it reads back exactly as it is.
   CommandResult scrambled =
       Tool({"pack", "--scramble", "data/marked.bin", source().string(), output.string()});
   ASSERT_EQ(scrambled.status, 0) << scrambled.output;
-  PackContainer pack;
-  ASSERT_TRUE(pack.Open(output.string()));
-  EXPECT_EQ(ToVector(pack.Load("data/marked.bin")), marked);
+  {
+    PackContainer pack;
+    ASSERT_TRUE(pack.Open(output.string()));
+    EXPECT_EQ(ToVector(pack.Load("data/marked.bin")), marked);
+  }
+
+  // Scrambled on purpose (with the build's key): stored as it is, the engine descrambles it.
+  const std::vector<uint8_t> text = ToBytes("scrambled on purpose");
+  FileBuffer prescrambled = Scramble(text.data(), text.size());
+  WriteBytes(source() / "data/marked.bin", ToVector(prescrambled));
+  CommandResult kept =
+      Tool({"pack", "--keep-scrambled", "*.bin", source().string(), output.string()});
+  ASSERT_EQ(kept.status, 0) << kept.output;
+  {
+    PackContainer pack;
+    ASSERT_TRUE(pack.Open(output.string()));
+    EXPECT_EQ(ToVector(pack.Load("data/marked.bin")), text);
+  }
+
+  CommandResult both = Tool({"pack", "--scramble", "*.bin", "--keep-scrambled=data/*",
+                             source().string(), output.string()});
+  EXPECT_EQ(both.status, 1);
+  EXPECT_NE(both.output.find("both --scramble and --keep-scrambled"), std::string::npos)
+      << both.output;
 }
 
 TEST_F(PackToolTest, NamesThatCollideWhenLowerCasedAreRefused) {

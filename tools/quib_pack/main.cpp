@@ -28,11 +28,15 @@ constexpr char kUsage[] =
     "Usage: quib-pack COMMAND [OPTIONS] ARGUMENTS\n"
     "\n"
     "Commands:\n"
-    "  pack [--scramble PATTERN]... [--keep-case] SOURCE_DIR OUTPUT.pck\n"
+    "  pack [--scramble PATTERN]... [--keep-scrambled PATTERN]... [--keep-case]\n"
+    "       SOURCE_DIR OUTPUT.pck\n"
     "      Build a pack archive from every file under SOURCE_DIR. Names are the paths\n"
     "      relative to SOURCE_DIR with \"/\" separators, lower-cased unless --keep-case.\n"
     "      Files whose name matches a --scramble pattern (shell wildcards; \"*\" also\n"
     "      crosses \"/\", so '*.lua' picks every script) are stored scrambled.\n"
+    "      The engine descrambles every entry that begins with the bytes 00 0F, so such\n"
+    "      a file is refused unless --scramble picks it (it then reads back exactly) or\n"
+    "      --keep-scrambled picks it (already scrambled on purpose: stored as it is).\n"
     "  zip [--keep-case] SOURCE_DIR OUTPUT.pak\n"
     "      Build a ZIP archive from every file under SOURCE_DIR, each file encrypted with\n"
     "      the engine's ZIP password, plus one entry per directory.\n"
@@ -59,8 +63,25 @@ class UsageError : public ToolError {
 struct Arguments {
   std::vector<std::string> positional;
   std::vector<std::string> scramble_patterns;
+  std::vector<std::string> keep_scrambled_patterns;
   bool keep_case = false;
 };
+
+// Takes "--name PATTERN" or "--name=PATTERN" at args[i] into patterns.
+bool TakePattern(const std::vector<std::string>& args, size_t& i, std::string_view option,
+                 std::vector<std::string>& patterns) {
+  const std::string& arg = args[i];
+  if (arg == option) {
+    if (i + 1 == args.size()) throw UsageError(std::string(option) + " needs a pattern");
+    patterns.push_back(args[++i]);
+    return true;
+  }
+  if (arg.starts_with(option) && arg.size() > option.size() && arg[option.size()] == '=') {
+    patterns.push_back(arg.substr(option.size() + 1));
+    return true;
+  }
+  return false;
+}
 
 Arguments ParseArguments(const std::vector<std::string>& args, bool allow_scramble,
                          bool allow_keep_case, size_t positional_count) {
@@ -68,19 +89,16 @@ Arguments ParseArguments(const std::vector<std::string>& args, bool allow_scramb
   bool options_done = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (!options_done && arg == "--") {
-      options_done = true;
-    } else if (!options_done && allow_scramble && arg == "--scramble") {
-      if (i + 1 == args.size()) throw UsageError("--scramble needs a pattern");
-      parsed.scramble_patterns.push_back(args[++i]);
-    } else if (!options_done && allow_scramble && arg.starts_with("--scramble=")) {
-      parsed.scramble_patterns.push_back(arg.substr(std::string_view("--scramble=").size()));
-    } else if (!options_done && allow_keep_case && arg == "--keep-case") {
-      parsed.keep_case = true;
-    } else if (!options_done && arg.starts_with("-") && arg.size() > 1) {
-      throw UsageError("unknown option " + arg);
-    } else {
+    if (options_done || arg == "-" || !arg.starts_with("-")) {
       parsed.positional.push_back(arg);
+    } else if (arg == "--") {
+      options_done = true;
+    } else if (allow_keep_case && arg == "--keep-case") {
+      parsed.keep_case = true;
+    } else if (!allow_scramble ||
+               !(TakePattern(args, i, "--scramble", parsed.scramble_patterns) ||
+                 TakePattern(args, i, "--keep-scrambled", parsed.keep_scrambled_patterns))) {
+      throw UsageError("unknown option " + arg);
     }
   }
   if (parsed.positional.size() != positional_count) {
@@ -96,9 +114,14 @@ int Pack(const std::vector<std::string>& args) {
   std::vector<SourceFile> files =
       CollectSourceFiles(parsed.positional[0], {parsed.keep_case, output});
   ScrambleSelection scramble(parsed.scramble_patterns);
-  PackSummary summary = WritePack(files, scramble, output);
+  ScrambleSelection keep_scrambled(parsed.keep_scrambled_patterns);
+  PackSummary summary = WritePack(files, scramble, keep_scrambled, output);
   for (const std::string& pattern : scramble.unusedPatterns()) {
     std::fprintf(stderr, "quib-pack: note: --scramble '%s' matched no file\n", pattern.c_str());
+  }
+  for (const std::string& pattern : keep_scrambled.unusedPatterns()) {
+    std::fprintf(stderr, "quib-pack: note: --keep-scrambled '%s' matched no file\n",
+                 pattern.c_str());
   }
   std::printf("%s: %zu files (%zu scrambled), %llu bytes\n", output.c_str(), summary.files,
               summary.scrambled, static_cast<unsigned long long>(summary.bytes));

@@ -25,7 +25,7 @@ struct StoredEntry {
 }  // namespace
 
 PackSummary WritePack(const std::vector<SourceFile>& files, ScrambleSelection& scramble,
-                      const std::filesystem::path& output) {
+                      ScrambleSelection& keep_scrambled, const std::filesystem::path& output) {
   uint64_t table_size = kHeaderSize;
   for (const SourceFile& file : files) table_size += kEntryHeaderSize + file.name.size();
   if (table_size > kLargestOffset) throw ToolError("too many files for one pack archive");
@@ -42,12 +42,20 @@ PackSummary WritePack(const std::vector<SourceFile>& files, ScrambleSelection& s
     const SourceFile& file = files[i];
     std::vector<uint8_t> content = ReadWholeFile(file.path);
     const bool scrambled = scramble.selects(file.name);
-    if (!scrambled && IsScrambled(content.data(), content.size())) {
+    const bool keep = keep_scrambled.selects(file.name);
+    if (scrambled && keep) {
+      throw ToolError(Quoted(file.path) + " is selected by both --scramble and --keep-scrambled");
+    }
+    const bool marked = IsScrambled(content.data(), content.size());
+    if (marked && !scrambled && !keep) {
       throw ToolError(Quoted(file.path) +
                       " begins with the bytes 00 0F, which the engine takes for a scrambled "
-                      "file: it would not read back as it is. Scramble it (--scramble \"" +
-                      file.name + "\") or change its first bytes.");
+                      "file and descrambles on load. Use --scramble \"" + file.name +
+                      "\" to store it so that it reads back exactly as it is, or "
+                      "--keep-scrambled \"" + file.name +
+                      "\" if it was scrambled on purpose and the engine is to descramble it.");
     }
+    if (marked && keep) ++summary.scrambled;
     FileBuffer scrambled_copy;
     const uint8_t* data = content.data();
     size_t size = content.size();

@@ -16,12 +16,13 @@ struct PackSummary {
   uint64_t bytes = 0;
 };
 
-// files must be sorted by name (CollectSourceFiles does so). Files the selection picks are
-// stored scrambled with the build's key. A file that is not to be scrambled but begins with
-// the scramble marker 00 0F is refused (ToolError): the engine would descramble it on load
-// and hand back different bytes. Scrambling such a file stores it so that it reads back
-// exactly.
+// files must be sorted by name (CollectSourceFiles does so). Files that scramble selects are
+// stored scrambled with the build's key. The engine descrambles every entry that begins with
+// the scramble marker 00 0F, so a file that already begins with it is refused (ToolError)
+// unless it is selected by scramble (stored scrambled once more: it reads back exactly as
+// it is) or by keep_scrambled (it was scrambled on purpose and is stored as it is: the
+// engine descrambles it, as it would in a data folder). A file selected by both is refused.
 PackSummary WritePack(const std::vector<SourceFile>& files, ScrambleSelection& scramble,
-                      const std::filesystem::path& output);
+                      ScrambleSelection& keep_scrambled, const std::filesystem::path& output);
 
 }  // namespace quib
