@@ -24,9 +24,10 @@ namespace fs = std::filesystem;
 using test::ToBytes;
 using test::CommandResult;
 
-CommandResult Tool(std::vector<std::string> args) {
-  args.insert(args.begin(), QUIB_PACK_PATH);
-  return test::RunCommand(args);
+CommandResult Tool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {QUIB_PACK_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return test::RunCommand(argv);
 }
 
 test::Bytes ReadBytes(const fs::path& path) { return test::ReadFile(path.string()); }
