@@ -14,7 +14,6 @@ class ScrambleSelection {
   bool selects(const std::string& stored_name);
   // Patterns that selected no file so far (worth a note: probably a typing error).
   std::vector<std::string> unusedPatterns() const;
-  bool empty() const { return patterns_.empty(); }
 
  private:
   std::vector<std::string> patterns_;
