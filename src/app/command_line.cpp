@@ -51,8 +51,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       } else {
         line.errors.push_back("--fixed-dt needs a number of seconds above 0: " + arg);
       }
-    } else if (view.starts_with("--input=") && view.size() > 8) {
-      line.input_file = std::string(view.substr(8));
     } else if (view.starts_with("--")) {
       line.errors.push_back("unknown option " + arg);
     }

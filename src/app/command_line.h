@@ -14,7 +14,6 @@ struct CommandLine {
   bool headless = false;
   int frames = 0;                      // quit after this pass; 0 = run until asked to quit
   std::optional<double> fixed_dt;      // seconds of virtual time per pass
-  std::optional<std::string> input_file;
   bool pace = false;
   std::vector<std::string> errors;     // automation arguments that could not be read
 };

@@ -15,7 +15,7 @@ bool IsQuoted(std::string_view text) {
 }
 
 // A key keeps the quotes when it is nothing but a pair of them.
-std::string UnquoteKey(std::string key) {
+std::string UnquoteKey(const std::string& key) {
   if (key.size() > 2 && IsQuoted(key)) return key.substr(1, key.size() - 2);
   return key;
 }
@@ -138,7 +138,7 @@ std::unique_ptr<QStoreDocument> Parse(std::string_view document_name, std::strin
       QUIB_ERROR("Error parsing <%s>, line %d: expected '}', got ']'", name, tokenizer.line());
     }
     if (!tokenizer.next(value)) break;  // a key without a value is dropped
-    store(UnquoteKey(std::move(token)), value);
+    store(UnquoteKey(token), value);
   }
   return document;
 }

@@ -28,14 +28,12 @@ TEST(CommandLineTest, EngineArgumentsCompareWithoutCase) {
 }
 
 TEST(CommandLineTest, AutomationArguments) {
-  CommandLine line = ParseCommandLine({"--headless", "--frames=5", "--fixed-dt=0.02", "--pace",
-                                       "--input=events.txt"});
+  CommandLine line = ParseCommandLine({"--headless", "--frames=5", "--fixed-dt=0.02", "--pace"});
   EXPECT_TRUE(line.headless);
   EXPECT_EQ(line.frames, 5);
   ASSERT_TRUE(line.fixed_dt.has_value());
   EXPECT_DOUBLE_EQ(*line.fixed_dt, 0.02);
   EXPECT_TRUE(line.pace);
-  EXPECT_EQ(line.input_file, "events.txt");
   EXPECT_TRUE(line.errors.empty());
 }
 
