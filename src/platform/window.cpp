@@ -26,8 +26,10 @@ bool StartVideo(std::string& error_text) {
   WindowState& state = State();
   if (state.video_started) return true;
   if (state.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-  // The engine polls the keyboard itself; keep SDL from grabbing the screen saver setting.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The close button is the engine's own decision (confirm_exit asks the script first), so
+  // closing the window must not also post a quit.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error_text = SDL_GetError();
     return false;
