@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -98,6 +99,10 @@ TEST_F(QStoreGettersTest, ListItemsReadByNumber) {
 // Numbers are read the same way whatever locale the process runs in.
 TEST(QStoreLocaleTest, DecimalCommaLocaleChangesNothing) {
   const std::string saved = std::setlocale(LC_ALL, nullptr);
+#ifdef QUIB_TEST_LOCPATH
+  // The build compiles a comma locale of its own; installed locales are tried too.
+  ::setenv("LOCPATH", QUIB_TEST_LOCPATH, 1);
+#endif
   const char* comma_locale = nullptr;
   for (const char* candidate : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8",
                                 "fr_FR.utf8", "ru_RU.UTF-8", "ru_RU.utf8", "it_IT.UTF-8",
