@@ -1,6 +1,5 @@
 #include "app/quib_main.h"
 
-#include <sys/stat.h>
 #include <sys/utsname.h>
 
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include "platform/window.h"
 #include "script/lua_base.h"
 #include "storage/file_system_container.h"
+#include "storage/os_files.h"
 #include "storage/storage.h"
 
 namespace quib {
@@ -89,11 +89,11 @@ void MountLanguageDirectory() {
 }
 
 // Whether the archive that a mount of name would open (relative to the working directory)
-// is a regular file.
+// is a file.
 bool ArchiveExists(const std::string& name) {
   std::string path = name.starts_with("/") ? name : TheStorage().base_path() + "/" + name;
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  FileInfo info;
+  return StatPath(path, info) && info.size >= 0;
 }
 
 void MountDataContainers() {
