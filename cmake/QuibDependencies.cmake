@@ -4,6 +4,10 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 # The C build of Lua 5.1: engine errors never unwind through the VM (see src/script).
 pkg_check_modules(LUA51 REQUIRED IMPORTED_TARGET lua5.1)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
+# stb_image and stb_vorbis: Debian builds their implementations into libstb; link it, never
+# compile them again.
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 find_package(ZLIB REQUIRED)
 find_package(Threads REQUIRED)
 if(QUIB_BUILD_TESTS)
