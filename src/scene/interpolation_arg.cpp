@@ -1,0 +1,30 @@
+#include "scene/interpolation_arg.h"
+
+#include <string_view>
+
+namespace quib {
+
+bool ApplyInterpolationArg(lua_State* state, int index, Interpolator& target) {
+  if (lua_isnumber(state, index)) {
+    target.setValue(static_cast<float>(lua_tonumber(state, index)));
+    return true;
+  }
+  if (lua_type(state, index) == LUA_TSTRING) {
+    size_t length = 0;
+    const char* text = lua_tolstring(state, index, &length);
+    target.setSpec(std::string_view(text, length));
+    return true;
+  }
+  return false;
+}
+
+bool ApplyInterpolationField(lua_State* state, const char* key, Interpolator& target) {
+  if (!lua_istable(state, -1)) return false;
+  lua_pushstring(state, key);
+  lua_rawget(state, -2);
+  bool changed = ApplyInterpolationArg(state, -1, target);
+  lua_pop(state, 1);
+  return changed;
+}
+
+}  // namespace quib
