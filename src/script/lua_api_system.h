@@ -1,11 +1,19 @@
-// The system functions of the script API: messages and application control.
+// The system functions of the script API, one registration per group. Each registers its
+// functions as plain globals in the order scripts see them listed.
 #pragma once
 
 #include <lua.hpp>
 
 namespace quib {
 
-// Registers log and sys_exit as globals.
-void RegisterSystemFunctions(lua_State* state);
+// timer_catchup, timer_time, timer_systime, timer_fps.
+void RegisterTimerFunctions(lua_State* state);
+// file_load_lua, file_load_strings, file_load, file_save, file_remove, file_rename,
+// file_exists, file_search, file_create_directory, file_remove_directory.
+void RegisterFileFunctions(lua_State* state);
+// app_active, sys_exit.
+void RegisterAppFunctions(lua_State* state);
+// log, print, msg (print replaces the base library's).
+void RegisterMessageFunctions(lua_State* state);
 
 }  // namespace quib

@@ -2,6 +2,7 @@
 #include "app/engine_config.h"
 #include "app/version.h"
 #include "diag/log.h"
+#include "script/lua_api_statistics.h"
 #include "script/lua_api_system.h"
 #include "script/lua_base.h"
 #include "script/lua_engine_tables.h"
@@ -17,11 +18,27 @@ void RegisterClasses(lua_State*) {
   // (RegisterLuaClass<T> of script/luna.h).
 }
 
+// Every API function as a plain global, group by group in this order. Each group registers
+// through LuaRegisterFunction of script/lua_guard.h, which keeps fatal errors inside the
+// functions from unwinding through Lua.
 void RegisterFunctions(lua_State* state) {
-  // The API functions (gfx_, input_, kbd_, mouse_, timer_, file_, app_, sys_, snd_, net_,
-  // log, print, msg) register here as plain globals through LuaRegisterFunction of
-  // script/lua_guard.h, which keeps fatal errors inside them from unwinding through Lua.
-  RegisterSystemFunctions(state);
+  // Graphics: the gfx_ functions, gfx_render_simple_text to gfx_collision_mask_test
+  // (RegisterGraphicsFunctions) join here.
+
+  // Input: input_reset, input_enable, kbd_struck, kbd_repeat, kbd_down, kbd_chars, kbd_show,
+  // mouse_hardware_cursor, mouse_block_out_not_pressed, mouse_set_offset_xy
+  // (RegisterInputFunctions of script/lua_api_input.h) join here.
+
+  RegisterTimerFunctions(state);
+  RegisterFileFunctions(state);
+  RegisterAppFunctions(state);
+
+  // Sound: the snd_ functions (RegisterSoundFunctions) join here.
+
+  // Network: the net_ functions (RegisterNetworkFunctions) join here.
+
+  // Last, so the engine's print replaces the base library's.
+  RegisterMessageFunctions(state);
 }
 
 void RegisterGlobals(lua_State* state) {
@@ -46,6 +63,8 @@ void RegisterGlobals(lua_State* state) {
   // The display scale factor is 1 on this platform.
   LuaSetRawBoolean(state, "retina_display", false);
   lua_pop(state, 1);
+  // The renderer's statistics, zero until the first frame is drawn.
+  UpdateLuaStatistics(state, LuaRenderStatistics());
 }
 
 }  // namespace
