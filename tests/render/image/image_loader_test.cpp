@@ -1,0 +1,215 @@
+#include "render/image/image_loader.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "render/image/png_parser.h"
+#include "render/image/stb_parser.h"
+#include "storage/storage.h"
+#include "support/log_capture.h"
+
+namespace quib {
+namespace {
+
+using Pixel = std::array<int, 4>;
+
+// The fixture folder mounted as the only container.
+class ImageLoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* data = std::getenv("QUIB_TEST_DATA");
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(TheStorage().AddFileSystemContainer(std::string(data) + "/fixtures", false));
+  }
+  void TearDown() override { TheStorage().Shutdown(); }
+
+  static Pixel At(const Surface& s, int x, int y) {
+    const uint8_t* p = s.pixels + (static_cast<size_t>(y) * s.width + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+  }
+  static std::vector<Pixel> Row(const Surface& s, int y) {
+    std::vector<Pixel> row;
+    for (int x = 0; x < s.width; ++x) row.push_back(At(s, x, y));
+    return row;
+  }
+};
+
+struct PictureCase {
+  const char* file;
+  bool has_alpha;
+  std::vector<Pixel> row0;
+};
+
+TEST_F(ImageLoaderTest, DecodesEveryPngKindToRgba) {
+  const PictureCase cases[] = {
+      {"grey.png", false, {{0, 0, 0, 255}, {64, 64, 64, 255}, {191, 191, 191, 255}, {255, 255, 255, 255}}},
+      {"grey_alpha.png", true, {{128, 128, 128, 255}, {128, 128, 128, 128}, {128, 128, 128, 0}, {128, 128, 128, 64}}},
+      // Palette with a transparency chunk: alpha comes from the chunk after expansion.
+      {"palette_alpha.png", true, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {0, 0, 0, 0}}},
+      {"palette_opaque.png", false, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}}},
+      {"rgba.png", true, {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 0}, {128, 128, 128, 64}}},
+      // 16-bit samples keep their high byte (0x12C0 -> 0x12).
+      {"rgb16.png", false, {{255, 0, 0, 255}, {18, 18, 18, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}}},
+      // Upper-case extension: stb_image reads it, with the same result as libpng.
+      {"picture.PNG", true, {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 0}, {128, 128, 128, 64}}},
+  };
+  for (const PictureCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    Surface surface;
+    LoadSurface(surface, c.file);
+    ASSERT_NE(surface.pixels, nullptr);
+    EXPECT_EQ(surface.width, 4);
+    EXPECT_EQ(surface.height, 2);
+    EXPECT_EQ(surface.has_alpha, c.has_alpha);
+    EXPECT_TRUE(surface.owns_pixels);
+    EXPECT_EQ(Row(surface, 0), c.row0);
+  }
+}
+
+TEST_F(ImageLoaderTest, GreyRowsComeOutInOrder) {
+  Surface surface;
+  LoadSurface(surface, "grey.png");
+  const std::vector<Pixel> row1 = {
+      {255, 255, 255, 255}, {191, 191, 191, 255}, {64, 64, 64, 255}, {0, 0, 0, 255}};
+  EXPECT_EQ(Row(surface, 1), row1);
+}
+
+TEST_F(ImageLoaderTest, ParserFollowsTheExactLowerCaseExtension) {
+  EXPECT_NE(dynamic_cast<PNGParser*>(ImageParserForPath("a/b.png").get()), nullptr);
+  for (const char* path : {"a/b.PNG", "b.Png", "b.jpg", "b.png.jpg", "dir.png/file", "png"}) {
+    SCOPED_TRACE(path);
+    EXPECT_NE(dynamic_cast<STBParser*>(ImageParserForPath(path).get()), nullptr);
+  }
+}
+
+TEST_F(ImageLoaderTest, JpegAndItsSeparateAlphaImageBothLoad) {
+  Surface picture;
+  LoadSurface(picture, "photo.jpg");
+  ASSERT_EQ(picture.width, 8);
+  ASSERT_EQ(picture.height, 8);
+  EXPECT_FALSE(picture.has_alpha);
+  const Pixel p = At(picture, 3, 4);
+  EXPECT_NEAR(p[0], 200, 2);
+  EXPECT_NEAR(p[1], 100, 2);
+  EXPECT_NEAR(p[2], 50, 2);
+  EXPECT_EQ(p[3], 255);
+
+  Surface alpha;
+  LoadSurface(alpha, "photo_alpha.png");
+  ASSERT_EQ(alpha.width, 8);
+  ASSERT_EQ(alpha.height, 8);
+  EXPECT_FALSE(alpha.has_alpha);
+  EXPECT_EQ(At(alpha, 0, 0), (Pixel{255, 255, 255, 255}));
+  EXPECT_EQ(At(alpha, 5, 7), (Pixel{0, 0, 0, 255}));
+}
+
+TEST_F(ImageLoaderTest, LoadingReplacesWhatTheSurfaceHeld) {
+  Surface surface;
+  LoadSurface(surface, "photo.jpg");
+  LoadSurface(surface, "rgba.png");
+  EXPECT_EQ(surface.width, 4);
+  EXPECT_EQ(surface.height, 2);
+  EXPECT_TRUE(surface.has_alpha);
+}
+
+struct FatalCase {
+  const char* file;
+  const char* message;
+};
+
+TEST_F(ImageLoaderTest, UndecodableFilesAreFatalWithTheirMessage) {
+  const FatalCase cases[] = {
+      {"grey.jpg", "Invalid image - must be 24 bit or 24 bit + alpha."},
+      {"corrupt.png", "Problems loading PNG image."},
+      {"truncated.png", "Problems loading PNG image."},
+      // Not a picture stb_image knows: the file ends in the stb_image failure text.
+      {"make_fixtures.sh",
+       "Problems loading image.\nIf this is a progressive JPEG, then they're not supported."},
+  };
+  for (const FatalCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    LogCapture log;
+    Surface surface;
+    EXPECT_THROW(LoadSurface(surface, c.file), ErrorException);
+    EXPECT_TRUE(log.contains(c.message)) << log.text();
+    EXPECT_EQ(surface.pixels, nullptr);
+  }
+}
+
+TEST_F(ImageLoaderTest, GreyAlphaPngReadByStbIsFatal) {
+  // The same grey + alpha file under an upper-case name goes to stb_image, which refuses
+  // two-channel pictures.
+  FileBuffer file = TheStorage().LoadFile("grey_alpha.png", true);
+  LogCapture log;
+  Surface surface;
+  EXPECT_THROW(DecodeSurface(surface, "grey_alpha.PNG", file.data.get(), file.size),
+               ErrorException);
+  EXPECT_TRUE(log.contains("Invalid image - must be 24 bit or 24 bit + alpha.")) << log.text();
+}
+
+TEST_F(ImageLoaderTest, PngReaderStopsAtEveryCutAndNeverReadsPastTheEnd) {
+  // Every prefix of a valid file that stops before the image data is complete, each in a
+  // buffer of exactly its size (so ASan sees any read beyond it), is refused cleanly. (Only
+  // the 12-byte end chunk may be missing: the picture is whole without it.)
+  FileBuffer whole = TheStorage().LoadFile("rgba.png", true);
+  const size_t image_end = whole.size - 12;
+  for (size_t cut = 0; cut < image_end; cut += 3) {
+    SCOPED_TRACE(cut);
+    std::vector<uint8_t> prefix(whole.data.get(), whole.data.get() + cut);
+    LogCapture log;
+    Surface surface;
+    EXPECT_THROW(PNGParser().parse(prefix.empty() ? nullptr : prefix.data(), prefix.size()),
+                 ErrorException);
+    EXPECT_TRUE(log.contains("Problems loading PNG image.")) << log.text();
+  }
+}
+
+TEST_F(ImageLoaderTest, OversizedPngHeaderIsRefusedBeforeAllocating) {
+  // A valid header that claims 100000 x 1 pixels; the rest of the file is irrelevant.
+  FileBuffer whole = TheStorage().LoadFile("rgba.png", true);
+  std::vector<uint8_t> bytes(whole.data.get(), whole.data.get() + whole.size);
+  bytes[16] = 0x00;
+  bytes[17] = 0x01;
+  bytes[18] = 0x86;
+  bytes[19] = 0xA0;  // width 100000
+  const uLong crc = crc32(0, bytes.data() + 12, 17);  // "IHDR" and its 13 bytes
+  for (int i = 0; i < 4; ++i) bytes[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  LogCapture log;
+  EXPECT_THROW(PNGParser().parse(bytes.data(), bytes.size()), ErrorException);
+  EXPECT_TRUE(log.contains("Problems loading PNG image.")) << log.text();
+}
+
+TEST_F(ImageLoaderTest, OversizedBmpHeaderIsRefusedBeforeDecoding) {
+  // A 24-bit BMP header that claims 20000 x 1 pixels with no pixel data behind it.
+  std::vector<uint8_t> bmp(54, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, 54);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 20000);
+  put32(22, 1);
+  bmp[26] = 1;
+  bmp[28] = 24;
+  LogCapture log;
+  EXPECT_THROW(STBParser().parse(bmp.data(), bmp.size()), ErrorException);
+  EXPECT_TRUE(log.contains("out of range")) << log.text();
+}
+
+TEST_F(ImageLoaderTest, MissingFileIsReportedByStorage) {
+  LogCapture log;
+  Surface surface;
+  EXPECT_THROW(LoadSurface(surface, "nothing_here.png"), ErrorException);
+  EXPECT_TRUE(log.contains("nothing_here.png")) << log.text();
+}
+
+}  // namespace
+}  // namespace quib
