@@ -48,13 +48,13 @@ class StringsParser {
   }
 
  private:
-  // The next physical line, ended by a zero byte and cut to the line limit.
+  // The next physical line, ended by a zero byte. Lines are read whole, whatever their
+  // length, so a block's closing "@@" far along a line is still found.
   bool NextLine(std::string& line) {
     if (!source_.ReadLine(line)) return false;
     ++line_number_;
     size_t zero = line.find('\0');
     if (zero != std::string::npos) line.resize(zero);
-    if (CutToLimit(line, kStringsLineLimit)) Report("line", kStringsLineLimit);
     return true;
   }
 

@@ -15,9 +15,9 @@
 //   a line feed and trailing blanks (line feeds from the escape included) removed.
 // A zero byte ends its line. A UTF-8 byte-order mark at the start of the file is skipped.
 //
-// Limits: a line keeps at most kStringsLineLimit bytes, a key kStringsKeyLimit and a value
-// kStringsValueLimit (never inside a UTF-8 character); anything cut is logged, and reading
-// goes on with the next line.
+// Limits: lines are read whole, whatever their length; a key keeps at most kStringsKeyLimit
+// bytes and a value kStringsValueLimit (never cut inside a UTF-8 character). A cut is logged
+// and reading goes on.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +29,6 @@
 
 namespace quib {
 
-inline constexpr size_t kStringsLineLimit = 16384;
 inline constexpr size_t kStringsKeyLimit = 1023;
 inline constexpr size_t kStringsValueLimit = 16383;
 

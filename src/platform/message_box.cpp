@@ -50,13 +50,19 @@ const char* AnswerName(MessageBoxAnswer answer) {
   return "Retry";
 }
 
-// The next word of the answers variable, or the default when there is none.
+// The next word of the answers variable, or the default when there is none. The count
+// starts again whenever the variable's value changes.
 MessageBoxAnswer NextInjectedAnswer(MessageBoxAnswer default_answer) {
+  static std::string answers;
   static size_t boxes_answered = 0;
   const char* list = std::getenv(kMessageBoxAnswersVariable);
-  size_t wanted = boxes_answered++;
   if (!list) return default_answer;
-  std::string_view rest(list);
+  if (answers != list) {
+    answers = list;
+    boxes_answered = 0;
+  }
+  size_t wanted = boxes_answered++;
+  std::string_view rest(answers);
   for (size_t i = 0; !rest.empty(); ++i) {
     size_t comma = rest.find(',');
     std::string_view word = rest.substr(0, comma);
