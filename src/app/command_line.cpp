@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "input/input_script.h"
+
 namespace quib {
 namespace {
 
@@ -50,6 +52,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         line.fixed_dt = seconds;
       } else {
         line.errors.push_back("--fixed-dt needs a number of seconds above 0: " + arg);
+      }
+    } else if (view.starts_with("--input=")) {
+      line.input_file = std::string(view.substr(8));
+      std::string error;
+      if (line.input_file->empty()) {
+        line.errors.push_back("--input needs a file name: " + arg);
+      } else if (!LoadInputScript(*line.input_file, line.input_events, error)) {
+        line.errors.push_back("--input: " + error);
       }
     } else if (view.starts_with("--")) {
       line.errors.push_back("unknown option " + arg);

@@ -1,11 +1,14 @@
 // The message pump and the loop of passes, with the automation mode: a virtual clock that
-// advances a fixed step at the start of every pass, an optional pass limit, and pacing.
+// advances a fixed step at the start of every pass, an optional pass limit, pacing, and
+// replayed input.
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "app/command_line.h"
 #include "platform/clock.h"
+#include "platform/input_replay.h"
 
 namespace quib {
 
@@ -18,7 +21,8 @@ class FrameLoop {
 
   // Pumps messages and runs passes until quit is requested.
   void Run();
-  // One pass: clock step, pending messages, MainFrame. False once the loop must stop.
+  // One pass: clock step, the replayed input of the pass, pending messages, MainFrame.
+  // False once the loop must stop.
   bool RunPass();
   int passes() const { return passes_; }
 
@@ -29,6 +33,8 @@ class FrameLoop {
   int passes_ = 0;
   std::unique_ptr<VirtualClock> virtual_clock_;
   double pace_start_ms_ = 0.0;
+  std::vector<ReplayEvent> replay_;  // ordered by pass
+  size_t next_replay_ = 0;
 };
 
 }  // namespace quib

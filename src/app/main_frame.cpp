@@ -4,19 +4,30 @@
 #include "app/frame_timer.h"
 #include "app/main_window.h"
 #include "diag/log.h"
+#include "input/input.h"
 #include "platform/clock.h"
+#include "platform/raw_input.h"
 #include "script/lua_base.h"
 
 namespace quib {
 namespace {
 
+constexpr int kKeyEnter = 13;
+constexpr int kKeyF1 = 112;
+constexpr int kKeyF12 = 123;
+
+[[maybe_unused]] bool ScreenshotKeyStruck() { return KeyStruck(kKeyF1) || KeyStruck(kKeyF12); }
+
 void LoseFocus() {
   LuaOnLostFocus();
-  // Sound pause and the input reset join here with their subsystems.
+  // Sound pause joins here with its subsystem.
+  ResetInputForFocusChange(false);
 }
 
 void RegainFocus() {
-  // Sound resume and the input reset (with buttons blocked until released) join here.
+  // Sound resume joins here with its subsystem.
+  // The click that activated the window is not delivered.
+  ResetInputForFocusChange(true);
   LuaOnRegainedFocus();
   TimerReset(TheFrameTimer());
 }
@@ -92,13 +103,18 @@ void MainFrame() {
 
   if (!g_process.device_lost) {
     MainRender();
+    // With the renderer: TakeScreenshot() here when ScreenshotKeyStruck().
     PresentFrame();
   }
   frame.frame_completed_once = true;
 }
 
 void MainUpdate(float dt) {
-  // Mouse and keyboard polling, hot keys, net jobs and the console join here.
+  UpdateMouse();
+  UpdateKeyboard();
+  // The profiler hot key (Alt+F9 in developer mode) joins here.
+  if (KeyDown(kKeyAlt) && KeyStruck(kKeyEnter)) g_process.full_screen_toggle_requested = true;
+  // Net jobs and the console join here.
   GameUpdate(dt);
 }
 

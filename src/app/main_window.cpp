@@ -2,9 +2,44 @@
 
 #include "app/engine_config.h"
 #include "diag/log.h"
+#include "input/input.h"
 #include "platform/window.h"
+#include "render/image/image_loader.h"
+#include "storage/storage.h"
 
 namespace quib {
+namespace {
+
+// The icon from icon_file (any image format the loader reads); a missing file leaves the
+// window without an icon. Icon resources of an executable do not exist here.
+void ApplyWindowIcon() {
+  if (!g_config.icon_file.empty()) {
+    if (!TheStorage().Exists(g_config.icon_file)) {
+      LogPrintf("Window: icon file %s not found, no icon", g_config.icon_file.c_str());
+      return;
+    }
+    Surface icon;
+    LoadSurface(icon, g_config.icon_file);
+    if (!SetWindowIcon(icon.pixels, icon.width, icon.height)) {
+      LogPrintf("Window: icon %s refused", g_config.icon_file.c_str());
+    }
+  } else if (g_config.icon_id > 0) {
+    LogPrintf("Window: icon_id %d ignored (no icon resources on this platform)",
+              g_config.icon_id);
+  }
+}
+
+// Until the renderer hands over its own mapping, the configured game size is stretched over
+// the client area.
+void MapMouseOntoClient(int client_width, int client_height) {
+  int logical_width = g_config.width >= 1 ? g_config.width : client_width;
+  int logical_height = g_config.height >= 1 ? g_config.height : client_height;
+  SetMouseViewMapping(static_cast<float>(client_width) / static_cast<float>(logical_width),
+                      static_cast<float>(client_height) / static_cast<float>(logical_height),
+                      0.0f, 0.0f, logical_width, logical_height);
+}
+
+}  // namespace
 
 void CreateMainWindow() {
   WindowSettings settings;
@@ -26,15 +61,24 @@ void CreateMainWindow() {
     QUIB_ERROR("Cannot create application's window (size %d x %d)", settings.client_width,
                settings.client_height);
   }
+  SetBlankCursor(!TheInput().hardware_cursor);
   if (!OpenWindow(settings, error)) {
     QUIB_ERROR("Cannot create application's window (%s)", error.c_str());
   }
+  ApplyWindowIcon();
   int width = 0, height = 0;
   WindowClientSize(width, height);
   LogPrintf("Window: client size %d x %d%s", width, height,
             settings.full_screen ? ", full screen" : "");
+  MapMouseOntoClient(width, height);
 }
 
 void DestroyMainWindow() { CloseWindow(); }
+
+void MainWindowResized(int client_width, int client_height) {
+  if (client_width < 1 || client_height < 1) return;
+  LogPrintf("Window: client size changed to %d x %d", client_width, client_height);
+  MapMouseOntoClient(client_width, client_height);
+}
 
 }  // namespace quib

@@ -10,7 +10,33 @@ struct WindowState {
   bool video_started = false;
   SDL_Window* window = nullptr;
   SDL_GLContext gl_context = nullptr;
+  SDL_Cursor* arrow_cursor = nullptr;
+  SDL_Cursor* blank_cursor = nullptr;
+  bool blank = false;
 };
+
+void ApplyCursor(WindowState& state) {
+  if (!state.video_started) return;
+  SDL_Cursor*& cursor = state.blank ? state.blank_cursor : state.arrow_cursor;
+  if (!cursor) {
+    if (state.blank) {
+      // AND mask all ones, XOR mask all zeros: nothing is drawn.
+      const Uint8 data[8] = {};
+      const Uint8 mask[8] = {};
+      cursor = SDL_CreateCursor(data, mask, 4, 4, 2, 2);
+    } else {
+      cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    }
+  }
+  if (cursor) SDL_SetCursor(cursor);
+}
+
+void FreeCursors(WindowState& state) {
+  for (SDL_Cursor** cursor : {&state.arrow_cursor, &state.blank_cursor}) {
+    if (*cursor) SDL_FreeCursor(*cursor);
+    *cursor = nullptr;
+  }
+}
 
 WindowState& State() {
   static WindowState state;
@@ -41,6 +67,7 @@ bool StartVideo(std::string& error_text) {
 void StopVideo() {
   WindowState& state = State();
   CloseWindow();
+  FreeCursors(state);
   if (state.video_started) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     state.video_started = false;
@@ -75,6 +102,7 @@ bool OpenWindow(const WindowSettings& settings, std::string& error_text) {
       return false;
     }
   }
+  ApplyCursor(state);
   SDL_RaiseWindow(state.window);
   return true;
 }
@@ -104,6 +132,23 @@ bool ScreenSize(int& width, int& height) {
   if (!State().video_started || SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
   width = mode.w;
   height = mode.h;
+  return true;
+}
+
+void SetBlankCursor(bool blank) {
+  WindowState& state = State();
+  state.blank = blank;
+  if (state.window) ApplyCursor(state);
+}
+
+bool SetWindowIcon(const std::uint8_t* rgba, int width, int height) {
+  WindowState& state = State();
+  if (!state.window || !rgba || width < 1 || height < 1) return false;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint8_t*>(rgba), width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) return false;
+  SDL_SetWindowIcon(state.window, surface);
+  SDL_FreeSurface(surface);
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The one top-level window of the engine and the video subsystem behind it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct SDL_Window;
@@ -34,5 +35,13 @@ SDL_Window* WindowHandle();
 void WindowClientSize(int& width, int& height);
 // The screen's size, for full screen.
 bool ScreenSize(int& width, int& height);
+
+// The cursor over the window: the system arrow, or a blank 4 x 4 cursor with its hot spot at
+// (2, 2). Both are made once and kept until the video subsystem stops. Applies to the
+// current window and to every window opened later.
+void SetBlankCursor(bool blank);
+// The window's icon from RGBA pixels (4 bytes per pixel, rows top down, no padding). False
+// without a window or when the pixels are refused.
+bool SetWindowIcon(const std::uint8_t* rgba, int width, int height);
 
 }  // namespace quib

@@ -1,5 +1,6 @@
 // The per-frame steps around the script's update and render.
 #include "app/engine_config.h"
+#include "input/input.h"
 #include "script/lua_base.h"
 #include "script/lua_engine_tables.h"
 
@@ -8,10 +9,21 @@ namespace {
 
 // Refreshes the per-frame fields of the `mouse` and `touchpad` tables.
 void UpdateLuaInputTables(lua_State* state) {
-  // TODO(input): write mouse.x, mouse.y (logical position + 0.5, truncated, clamped to the
-  // logical size), left/right/middle _click, _down and _up, wheel_up, wheel_down and
-  // over_window from the platform's mouse state once it exists.
+  const MouseState& mouse = TheInput().mouse;
   LuaPushEngineTable(state, "mouse");
+  LuaSetRawNumber(state, "x", MouseGameX());
+  LuaSetRawNumber(state, "y", MouseGameY());
+  static const char* const kButtonFields[3][3] = {{"left_down", "left_click", "left_up"},
+                                                  {"right_down", "right_click", "right_up"},
+                                                  {"middle_down", "middle_click", "middle_up"}};
+  for (int i = 0; i < 3; ++i) {
+    LuaSetRawBoolean(state, kButtonFields[i][0], mouse.buttons[i].down);
+    LuaSetRawBoolean(state, kButtonFields[i][1], mouse.buttons[i].click);
+    LuaSetRawBoolean(state, kButtonFields[i][2], mouse.buttons[i].up);
+  }
+  LuaSetRawBoolean(state, "wheel_up", mouse.wheel_up != 0);
+  LuaSetRawBoolean(state, "wheel_down", mouse.wheel_down != 0);
+  LuaSetRawBoolean(state, "over_window", mouse.over_window);
   lua_pop(state, 1);
 
   // Touch gestures do not exist on this platform; the pinch points are never written.
@@ -21,13 +33,33 @@ void UpdateLuaInputTables(lua_State* state) {
   lua_pop(state, 1);
 }
 
+// What the developer hot keys switch; the statistics overlay and the font preview in
+// GameRender read it.
+struct DeveloperViews {
+  bool statistics_shown = false;
+  int font_preview_mode = 0;  // 0 off, 1 and 2 the two preview variants
+};
+
+DeveloperViews& TheDeveloperViews() {
+  static DeveloperViews views;
+  return views;
+}
+
+constexpr int kKeyF2 = 113;
+constexpr int kKeyF6 = 117;
+constexpr int kKeyF8 = 119;
+
 // Developer hot keys, after the script's update.
 void UpdateDeveloperHotKeys() {
   if (!g_config.dev_mode) return;
-  // TODO(input, fonts): F2 struck toggles the statistics overlay (hidden at start);
-  // Shift + F6 runs the TrueType text benchmark and logs "Font benchmark: preparing %d
-  // entries (%d characters) took %.2f seconds (%.2f entry/s, %.2f chars/s)";
-  // Shift + F8 advances the font-preview mode 0 -> 1 -> 2 -> 0.
+  DeveloperViews& views = TheDeveloperViews();
+  if (KeyStruck(kKeyF2)) views.statistics_shown = !views.statistics_shown;
+  bool shift = KeyDown(kKeyShift);
+  if (shift && KeyStruck(kKeyF6)) {
+    // TODO(fonts): run the TrueType text benchmark and log "Font benchmark: preparing %d
+    // entries (%d characters) took %.2f seconds (%.2f entry/s, %.2f chars/s)".
+  }
+  if (shift && KeyStruck(kKeyF8)) views.font_preview_mode = (views.font_preview_mode + 1) % 3;
 }
 
 }  // namespace
@@ -45,12 +77,13 @@ void GameRender() {
   LuaRender();
   // TODO(renderer): write the renderer statistics fields of the `quib` table
   // (LuaPushEngineTable(state, "quib") and raw writes).
-  // TODO(renderer, fonts): when the statistics overlay is shown, draw with the debug font the
+  // TODO(renderer, fonts): when TheDeveloperViews().statistics_shown, draw with the debug font the
   // averaged frame rate ("%d", +0.5 truncated) at (5, 5), and in developer mode
   // "Allocated: %d, %.2f MB" at (5, 20) and "Drawn: %d, %.1f MB, calls: %d" at (5, 35), each
   // line first shadowed one pixel down-right in black at alpha 0.5, then in (1, 1, 0.9, 1).
   // TODO(renderer): FlushBatches(100).
-  // TODO(fonts): draw the font preview when its mode is not 0 (second variant for mode 2).
+  // TODO(fonts): draw the font preview when TheDeveloperViews().font_preview_mode is not 0
+  // (second variant for mode 2).
 }
 
 }  // namespace quib

@@ -2,6 +2,7 @@
 #include "app/engine_config.h"
 #include "app/version.h"
 #include "diag/log.h"
+#include "script/lua_api_input.h"
 #include "script/lua_api_statistics.h"
 #include "script/lua_api_system.h"
 #include "script/lua_base.h"
@@ -25,9 +26,7 @@ void RegisterFunctions(lua_State* state) {
   // Graphics: the gfx_ functions, gfx_render_simple_text to gfx_collision_mask_test
   // (RegisterGraphicsFunctions) join here.
 
-  // Input: input_reset, input_enable, kbd_struck, kbd_repeat, kbd_down, kbd_chars, kbd_show,
-  // mouse_hardware_cursor, mouse_block_out_not_pressed, mouse_set_offset_xy
-  // (RegisterInputFunctions of script/lua_api_input.h) join here.
+  RegisterInputFunctions(state);
 
   RegisterTimerFunctions(state);
   RegisterFileFunctions(state);
