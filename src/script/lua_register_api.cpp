@@ -26,6 +26,7 @@ void RegisterFunctions(lua_State* state) {
   // Graphics: the gfx_ functions, gfx_render_simple_text to gfx_collision_mask_test
   // (RegisterGraphicsFunctions) join here.
 
+  // Input: input_reset to mouse_set_offset_xy.
   RegisterInputFunctions(state);
 
   RegisterTimerFunctions(state);

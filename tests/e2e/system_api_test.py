@@ -326,16 +326,6 @@ end
 
 class InputFunctionsTest(SystemApiTestCase):
     def test_keyboard_and_mouse_from_an_input_file(self):
-        # Runs once the input functions and the --input replay are part of the engine.
-        self.make_game(init_lua=CHECK_HELPERS + """
-function boot() log("probe " .. type(kbd_down)) end
-function init() end
-function update(dt) end
-""")
-        self.write("probe_input.txt", "# nothing\n")
-        probe = self.run_headless(1, 0.02, "--input=probe_input.txt")
-        if probe.returncode != 0 or "probe function" not in probe.log():
-            self.skipTest("the input functions or --input are not built yet")
         self.write("input.txt", INPUT_FILE)
         _, passed = self.run_checks(INPUT_CHECKS, 5, 0.02, "--input=input.txt")
         expected = re.findall(r'expect_eq\("(\w+)"', INPUT_CHECKS)
