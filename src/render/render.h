@@ -64,7 +64,7 @@ struct RendererState {
   bool scene_was_open = false;
 
   // binding: the handle is -1 after a render-target switch (forces the next bind)
-  Texture* bound_texture = nullptr;
+  const Texture* bound_texture = nullptr;
   intptr_t bound_handle = 0;
 
   // statistics

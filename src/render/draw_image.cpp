@@ -1,0 +1,129 @@
+// The sprite quad: scale, mirror, rotation about the hotspot and about the screen axes,
+// texture scroll and the address-mode rule, then into the batches.
+#include <cmath>
+#include <utility>
+
+#include "diag/log.h"
+#include "render/render.h"
+#include "render/texture.h"
+
+namespace quib {
+namespace {
+
+constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kAddressSteps = 4095.0f;
+
+// True when coordinate * 4095, truncated towards zero, lies in 0..4095: clamp can then show
+// it. Compared as floats so that no NaN or huge value is converted to an integer.
+bool InsideClampRange(float coordinate) {
+  const float steps = coordinate * kAddressSteps;
+  return steps > -1.0f && steps < kAddressSteps + 1.0f;
+}
+
+// Turns (a, b) about (ca, cb) by the angle whose cosine and sine are given.
+void Rotate(float& a, float& b, float ca, float cb, float cosine, float sine) {
+  const float da = a - ca;
+  const float db = b - cb;
+  a = ca + cosine * da - sine * db;
+  b = cb + sine * da + cosine * db;
+}
+
+// The truncated product as a statistic, with NaN and overflow kept out of the conversion.
+int64_t AreaStatistic(float width, float height, float scale_x, float scale_y) {
+  const double area = static_cast<double>(width) * height * scale_x * scale_y;
+  if (!(area > 0.0)) return 0;
+  constexpr double kLimit = 1e15;
+  return static_cast<int64_t>(area < kLimit ? area : kLimit);
+}
+
+}  // namespace
+
+void DrawImage(float x, float y, float z, float width, float height, float u0, float v0, float u1,
+               float v1, const Texture* texture, float angle, float alpha, float scale_x,
+               float scale_y, const float* color, float hotspot_x, float hotspot_y,
+               float scroll_u, float scroll_v, float rotation_x, float rotation_y) {
+  if (width == 0 || height == 0 || scale_x == 0 || scale_y == 0 || alpha == 0) return;
+  alpha = alpha < 0 ? 0 : (alpha > 1 ? 1 : alpha);
+  if (scale_x < 0) {
+    scale_x = -scale_x;
+    std::swap(u0, u1);
+    hotspot_x = width - hotspot_x;
+  }
+  if (scale_y < 0) {
+    scale_y = -scale_y;
+    std::swap(v0, v1);
+    hotspot_y = height - hotspot_y;
+  }
+  const float radians = angle * kDegreesToRadians;
+  const float cos_a = std::cos(radians);
+  const float sin_a = std::sin(radians);
+  const float left = -hotspot_x * scale_x;
+  const float right = (width - hotspot_x) * scale_x;
+  const float top = -hotspot_y * scale_y;
+  const float bottom = (height - hotspot_y) * scale_y;
+  const float corners[4][2] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+
+  if (scroll_u != 0 || scroll_v != 0) {
+    const float du = std::fmod(scroll_u, 1.0f);
+    const float dv = std::fmod(scroll_v, 1.0f);
+    u0 += du;
+    u1 += du;
+    v0 += dv;
+    v1 += dv;
+  }
+  const float uvs[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+  const int address_mode = InsideClampRange(u0) && InsideClampRange(v0) && InsideClampRange(u1) &&
+                                   InsideClampRange(v1)
+                               ? kAddressClamp
+                               : kAddressWrap;
+  const uint32_t argb = color ? PackColor(color[0], color[1], color[2], alpha)
+                              : PackColor(1.0f, 1.0f, 1.0f, alpha);
+
+  RenderVertex quad[4];
+  for (int i = 0; i < 4; ++i) {
+    const float px = corners[i][0];
+    const float py = corners[i][1];
+    quad[i].x = x + cos_a * px - sin_a * py;
+    quad[i].y = y + sin_a * px + cos_a * py;
+    quad[i].z = z;
+    quad[i].color = argb;
+    quad[i].u = uvs[i][0];
+    quad[i].v = uvs[i][1];
+  }
+  if (rotation_x != 0) {
+    const float t = rotation_x * kDegreesToRadians;
+    const float c = std::cos(t);
+    const float s = std::sin(t);
+    for (RenderVertex& vertex : quad) Rotate(vertex.y, vertex.z, y, z, c, s);
+  }
+  if (rotation_y != 0) {
+    const float t = rotation_y * kDegreesToRadians;
+    const float c = std::cos(t);
+    const float s = std::sin(t);
+    for (RenderVertex& vertex : quad) Rotate(vertex.x, vertex.z, x, z, c, s);
+  }
+  SubmitQuad(quad, texture, address_mode);
+  TheRenderer().drawn_area += AreaStatistic(width, height, scale_x, scale_y);
+}
+
+void DrawSprite(const Texture* texture, std::string_view sprite, float x, float y, float z,
+                float angle, float alpha, float scale_x, float scale_y, const float* color,
+                float scroll_u, float scroll_v, float rotation_x, float rotation_y) {
+  if (!texture) {
+    LogPrintf("DrawSprite: no texture for sprite <%.*s>", static_cast<int>(sprite.size()),
+              sprite.data());
+    return;
+  }
+  const SpriteRect rect = GetSpriteRect(texture, sprite);
+  DrawImage(x, y, z, rect.width, rect.height, rect.u0, rect.v0, rect.u1, rect.v1, texture, angle,
+            alpha, scale_x, scale_y, color, rect.hotspot_x, rect.hotspot_y, scroll_u, scroll_v,
+            rotation_x, rotation_y);
+}
+
+void DrawBox(float x, float y, float z, float width, float height, float angle, float alpha,
+             float scale, const float* color) {
+  DrawImage(x, y, z, width, height, 0, 0, 1, 1, nullptr, angle, alpha, scale, scale, color, 0, 0,
+            0, 0, 0, 0);
+}
+
+}  // namespace quib
