@@ -1,0 +1,501 @@
+#include "render/cpu_device/cpu_device.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "render/cpu_device/cpu_pixel.h"
+#include "render/cpu_device/cpu_span_kernels.h"
+#include "render/cpu_device/cpu_worker.h"
+
+namespace quib::cpu {
+
+namespace {
+
+std::atomic<int> g_creation_failures{0};
+std::atomic<Result> g_creation_result{Result::kNotAvailable};
+std::atomic<bool> g_lose_at_present{false};
+
+constexpr int kMaxSurfaceSize = 16384;
+// Draws with fewer pixels than this stay on one thread.
+constexpr int64_t kSplitPixels = 8192;
+
+// A vertex in clip space with its attributes, for clipping.
+struct ClipVertex {
+  float x, y, z, w;
+  float c[4];  // a, r, g, b as 0..255
+  float u, v;
+};
+
+ClipVertex Transform(const Vertex& v, const Matrix& m) {
+  ClipVertex o;
+  o.x = v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + m.m[3][0];
+  o.y = v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + m.m[3][1];
+  o.z = v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + m.m[3][2];
+  o.w = v.x * m.m[0][3] + v.y * m.m[1][3] + v.z * m.m[2][3] + m.m[3][3];
+  o.c[0] = float(v.color >> 24);
+  o.c[1] = float((v.color >> 16) & 255);
+  o.c[2] = float((v.color >> 8) & 255);
+  o.c[3] = float(v.color & 255);
+  o.u = v.u;
+  o.v = v.v;
+  return o;
+}
+
+// Distances to the clip planes: near (z >= 0), w kept positive, and a guard band that keeps
+// snapped screen positions far inside the fixed-point range.
+constexpr int kPlaneCount = 6;
+float PlaneDistance(const ClipVertex& v, int plane, float guard) {
+  switch (plane) {
+    case 0: return v.z;
+    case 1: return v.w - 1e-6f;
+    case 2: return guard * v.w - v.x;
+    case 3: return guard * v.w + v.x;
+    case 4: return guard * v.w - v.y;
+    default: return guard * v.w + v.y;
+  }
+}
+
+bool Inside(const ClipVertex& v, float guard) {
+  for (int p = 0; p < kPlaneCount; ++p) {
+    if (!(PlaneDistance(v, p, guard) >= 0.0f)) return false;
+  }
+  return true;
+}
+
+ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t) {
+  ClipVertex o;
+  o.x = a.x + (b.x - a.x) * t;
+  o.y = a.y + (b.y - a.y) * t;
+  o.z = a.z + (b.z - a.z) * t;
+  o.w = a.w + (b.w - a.w) * t;
+  for (int i = 0; i < 4; ++i) o.c[i] = a.c[i] + (b.c[i] - a.c[i]) * t;
+  o.u = a.u + (b.u - a.u) * t;
+  o.v = a.v + (b.v - a.v) * t;
+  return o;
+}
+
+// Sutherland-Hodgman against every plane; returns the vertex count of the polygon.
+int ClipPolygon(ClipVertex* poly, int count, float guard) {
+  ClipVertex scratch[3 + kPlaneCount];
+  for (int p = 0; p < kPlaneCount && count > 0; ++p) {
+    int out = 0;
+    for (int i = 0; i < count; ++i) {
+      const ClipVertex& a = poly[i];
+      const ClipVertex& b = poly[(i + 1) % count];
+      float da = PlaneDistance(a, p, guard), db = PlaneDistance(b, p, guard);
+      bool ina = da >= 0.0f, inb = db >= 0.0f;
+      if (ina) scratch[out++] = a;
+      if (ina != inb) scratch[out++] = Lerp(a, b, da / (da - db));
+    }
+    count = out;
+    std::copy(scratch, scratch + count, poly);
+  }
+  return count;
+}
+
+uint32_t RoundChannel(float c) {
+  long v = std::lround(c);
+  return uint32_t(std::clamp(v, 0L, 255L));
+}
+
+int64_t TwiceArea(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+  return (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+}
+
+int64_t CeilDiv256(int64_t v) { return -((-v) >> 8); }
+
+}  // namespace
+
+void InjectCreationFailures(int count, Result result) {
+  g_creation_result = result;
+  g_creation_failures = count;
+}
+int PendingCreationFailures() { return g_creation_failures; }
+void InjectDeviceLoss() { g_lose_at_present = true; }
+
+// ---- RenderToSurface ----
+
+RenderToSurface::RenderToSurface(Device& device, int width, int height, Format format, bool depth)
+    : device_(device), width_(width), height_(height), format_(format) {
+  if (depth) depth_ = std::make_unique<DepthBuffer>(width, height);
+}
+
+Result RenderToSurface::beginScene(const std::shared_ptr<Texture>& target) {
+  if (!target || target_ || target->width() != width_ || target->height() != height_ ||
+      !target->isRenderTarget()) {
+    return Result::kInvalidCall;
+  }
+  if (device_.in_scene_) return Result::kInvalidCall;
+  target_ = target;
+  device_.setTarget(&target->surface(), depth_.get());
+  device_.in_scene_ = true;
+  return Result::kOk;
+}
+
+Result RenderToSurface::endScene() {
+  if (!target_) return Result::kInvalidCall;
+  target_.reset();
+  device_.in_scene_ = false;
+  device_.setTarget(device_.back_buffer_.get(), device_.auto_depth_.get());
+  return Result::kOk;
+}
+
+// ---- Device ----
+
+Result Device::Create(const PresentParameters& parameters, std::unique_ptr<Device>& out) {
+  out.reset();
+  int pending = g_creation_failures.load();
+  while (pending > 0 && !g_creation_failures.compare_exchange_weak(pending, pending - 1)) {
+  }
+  if (pending > 0) return g_creation_result.load();
+  if (parameters.back_buffer_width <= 0 || parameters.back_buffer_height <= 0 ||
+      parameters.back_buffer_width > kMaxSurfaceSize || parameters.back_buffer_height > kMaxSurfaceSize) {
+    return Result::kInvalidCall;
+  }
+  Format f = parameters.back_buffer_format;
+  if (f != Format::kX8R8G8B8 && f != Format::kA8R8G8B8 && f != Format::kR5G6B5) return Result::kNotAvailable;
+  out.reset(new Device(parameters));
+  return Result::kOk;
+}
+
+Device::Device(const PresentParameters& parameters) {
+  render_states_[uint32_t(RenderState::kZWriteEnable)] = 1;
+  render_states_[uint32_t(RenderState::kZFunc)] = kCmpLessEqual;
+  render_states_[uint32_t(RenderState::kAlphaFunc)] = kCmpAlways;
+  render_states_[uint32_t(RenderState::kSrcBlend)] = kBlendOne;
+  render_states_[uint32_t(RenderState::kDestBlend)] = kBlendZero;
+  render_states_[uint32_t(RenderState::kBlendOp)] = kBlendOpAdd;
+  render_states_[uint32_t(RenderState::kCullMode)] = kCullCounterClockwise;
+  render_states_[uint32_t(RenderState::kColorWriteEnable)] = kWriteAll;
+  render_states_[uint32_t(RenderState::kLighting)] = 1;
+  sampler_states_[uint32_t(SamplerState::kAddressU)] = kAddressWrap;
+  sampler_states_[uint32_t(SamplerState::kAddressV)] = kAddressWrap;
+  sampler_states_[uint32_t(SamplerState::kMagFilter)] = kFilterPoint;
+  sampler_states_[uint32_t(SamplerState::kMinFilter)] = kFilterPoint;
+  stage_states_[uint32_t(TextureStageState::kColorOp)] = kTextureOpModulate;
+  stage_states_[uint32_t(TextureStageState::kAlphaOp)] = kTextureOpModulate;
+  simd_ = SimdAvailable();
+  setThreads(std::thread::hardware_concurrency() >= 2 ? 2 : 1);
+  reset(parameters);
+}
+
+Device::~Device() = default;
+
+Result Device::testCooperativeLevel() const { return lost_ ? Result::kDeviceLost : Result::kOk; }
+
+Result Device::reset(const PresentParameters& parameters) {
+  if (parameters.back_buffer_width <= 0 || parameters.back_buffer_height <= 0 ||
+      parameters.back_buffer_width > kMaxSurfaceSize || parameters.back_buffer_height > kMaxSurfaceSize) {
+    return Result::kInvalidCall;
+  }
+  parameters_ = parameters;
+  back_buffer_ = std::make_unique<Surface>(parameters.back_buffer_width, parameters.back_buffer_height,
+                                           parameters.back_buffer_format);
+  auto_depth_.reset();
+  if (parameters.enable_auto_depth_stencil) {
+    auto_depth_ = std::make_unique<DepthBuffer>(parameters.back_buffer_width, parameters.back_buffer_height);
+  }
+  render_states_[uint32_t(RenderState::kZEnable)] = parameters.enable_auto_depth_stencil ? 1 : 0;
+  setTarget(back_buffer_.get(), auto_depth_.get());
+  in_scene_ = false;
+  lost_ = false;
+  return Result::kOk;
+}
+
+void Device::setTarget(Surface* target, DepthBuffer* depth) {
+  target_ = target;
+  target_depth_ = depth;
+}
+
+Result Device::beginScene() {
+  if (in_scene_) return Result::kInvalidCall;
+  in_scene_ = true;
+  return Result::kOk;
+}
+
+Result Device::endScene() {
+  if (!in_scene_) return Result::kInvalidCall;
+  in_scene_ = false;
+  return Result::kOk;
+}
+
+Result Device::clear(uint32_t flags, uint32_t color, float z, uint32_t /*stencil*/) {
+  if ((flags & kClearZBuffer) && !target_depth_) return Result::kInvalidCall;
+  if (flags & kClearTarget) target_->fill(color);
+  if (flags & kClearZBuffer) target_depth_->fill(z);
+  return Result::kOk;
+}
+
+Result Device::setTransform(TransformKind kind, const Matrix& matrix) {
+  switch (kind) {
+    case TransformKind::kWorld: world_ = matrix; break;
+    case TransformKind::kView: view_ = matrix; break;
+    case TransformKind::kProjection: projection_ = matrix; break;
+  }
+  combined_ = Multiply(Multiply(world_, view_), projection_);
+  return Result::kOk;
+}
+
+Result Device::setRenderState(RenderState state, uint32_t value) {
+  uint32_t index = uint32_t(state);
+  if (index >= 256) return Result::kInvalidCall;
+  render_states_[index] = value;
+  return Result::kOk;
+}
+
+uint32_t Device::renderState(RenderState state) const {
+  uint32_t index = uint32_t(state);
+  return index < 256 ? render_states_[index] : 0;
+}
+
+Result Device::setSamplerState(int sampler, SamplerState state, uint32_t value) {
+  if (sampler != 0 || uint32_t(state) >= 16) return Result::kInvalidCall;
+  sampler_states_[uint32_t(state)] = value;
+  return Result::kOk;
+}
+
+uint32_t Device::samplerState(SamplerState state) const {
+  return uint32_t(state) < 16 ? sampler_states_[uint32_t(state)] : 0;
+}
+
+Result Device::setTextureStageState(int stage, TextureStageState state, uint32_t value) {
+  if (stage != 0 || uint32_t(state) >= 32) return Result::kInvalidCall;
+  stage_states_[uint32_t(state)] = value;
+  return Result::kOk;
+}
+
+Result Device::setTexture(int stage, std::shared_ptr<Texture> texture) {
+  if (stage != 0) return Result::kInvalidCall;
+  texture_ = std::move(texture);
+  return Result::kOk;
+}
+
+void Device::setSimd(bool on) { simd_ = on && SimdAvailable(); }
+
+void Device::setThreads(int count) {
+  threads_ = count >= 2 ? 2 : 1;
+  if (threads_ == 2 && !worker_) worker_ = std::make_unique<RowWorker>();
+  if (threads_ == 1) worker_.reset();
+}
+
+Result Device::createTexture(int width, int height, Format format, Usage usage, Pool pool,
+                             std::shared_ptr<Texture>& out) {
+  out.reset();
+  if (width <= 0 || height <= 0 || width > kMaxSurfaceSize || height > kMaxSurfaceSize ||
+      !IsColorFormat(format)) {
+    return Result::kInvalidCall;
+  }
+  if (usage == Usage::kRenderTarget && format != Format::kA8R8G8B8 && format != Format::kX8R8G8B8) {
+    return Result::kNotAvailable;
+  }
+  out = std::make_shared<Texture>(width, height, format, usage, pool);
+  return Result::kOk;
+}
+
+Result Device::createRenderToSurface(int width, int height, Format format, bool depth,
+                                     std::unique_ptr<RenderToSurface>& out) {
+  out.reset();
+  if (width <= 0 || height <= 0 || width > kMaxSurfaceSize || height > kMaxSurfaceSize) {
+    return Result::kInvalidCall;
+  }
+  out.reset(new RenderToSurface(*this, width, height, format, depth));
+  return Result::kOk;
+}
+
+Result Device::readBackBuffer(const Rect& r, std::vector<uint32_t>& argb) const {
+  const Surface& bb = *back_buffer_;
+  if (r.left < 0 || r.top < 0 || r.right > bb.width() || r.bottom > bb.height() || r.left >= r.right ||
+      r.top >= r.bottom) {
+    return Result::kInvalidCall;
+  }
+  argb.resize(size_t(r.right - r.left) * size_t(r.bottom - r.top));
+  size_t i = 0;
+  for (int y = r.top; y < r.bottom; ++y) {
+    for (int x = r.left; x < r.right; ++x) argb[i++] = bb.pixel(x, y);
+  }
+  return Result::kOk;
+}
+
+Result Device::present() {
+  if (g_lose_at_present.exchange(false)) lost_ = true;
+  if (lost_) return Result::kDeviceLost;
+  if (!sink_) return Result::kOk;
+  const Surface& bb = *back_buffer_;
+  if (bb.format() == Format::kR5G6B5) {
+    present_scratch_.resize(size_t(bb.width()) * size_t(bb.height()));
+    for (int y = 0; y < bb.height(); ++y) {
+      for (int x = 0; x < bb.width(); ++x) present_scratch_[size_t(y) * bb.width() + x] = bb.pixel(x, y);
+    }
+    sink_(reinterpret_cast<const uint8_t*>(present_scratch_.data()), bb.width(), bb.height(), bb.width() * 4);
+  } else {
+    sink_(bb.row(0), bb.width(), bb.height(), bb.pitch());
+  }
+  return Result::kOk;
+}
+
+DrawContext Device::drawContext() const {
+  DrawContext ctx;
+  ctx.target = target_;
+  if (render_states_[uint32_t(RenderState::kZEnable)] && target_depth_) ctx.depth = target_depth_;
+  ctx.depth_write = render_states_[uint32_t(RenderState::kZWriteEnable)] != 0;
+  ctx.depth_func = render_states_[uint32_t(RenderState::kZFunc)];
+  if (texture_) {
+    ctx.sampler.surface = &texture_->surface();
+    ctx.sampler.address_u = sampler_states_[uint32_t(SamplerState::kAddressU)];
+    ctx.sampler.address_v = sampler_states_[uint32_t(SamplerState::kAddressV)];
+    ctx.sampler.border = sampler_states_[uint32_t(SamplerState::kBorderColor)];
+    ctx.sampler.point = sampler_states_[uint32_t(SamplerState::kMagFilter)] != kFilterLinear;
+  }
+  BlendState& b = ctx.blend;
+  b.enabled = render_states_[uint32_t(RenderState::kAlphaBlendEnable)] != 0;
+  b.src = render_states_[uint32_t(RenderState::kSrcBlend)];
+  b.dest = render_states_[uint32_t(RenderState::kDestBlend)];
+  b.op = render_states_[uint32_t(RenderState::kBlendOp)];
+  b.write_mask = render_states_[uint32_t(RenderState::kColorWriteEnable)] & kWriteAll;
+  b.alpha_test = render_states_[uint32_t(RenderState::kAlphaTestEnable)] != 0;
+  b.alpha_func = render_states_[uint32_t(RenderState::kAlphaFunc)];
+  b.alpha_ref = render_states_[uint32_t(RenderState::kAlphaRef)] & 255;
+  ctx.fast_paths = fast_paths_;
+  ctx.simd = simd_;
+  return ctx;
+}
+
+Result Device::drawIndexedPrimitiveUP(PrimitiveType type, unsigned min_index, unsigned vertex_count,
+                                      unsigned primitive_count, const uint16_t* indices,
+                                      const void* vertices, unsigned stride) {
+  if (type != PrimitiveType::kTriangleList || stride != sizeof(Vertex) || !indices || !vertices) {
+    return Result::kInvalidCall;
+  }
+  if (primitive_count == 0) return Result::kOk;
+  for (unsigned i = 0; i < primitive_count * 3; ++i) {
+    if (indices[i] < min_index || indices[i] >= min_index + vertex_count) return Result::kInvalidCall;
+  }
+  DrawContext ctx = drawContext();
+  const Vertex* first = static_cast<const Vertex*>(vertices);
+  primitives_.clear();
+  buildPrimitives(first, int(min_index + vertex_count), fast_paths_, indices, primitive_count);
+
+  int64_t pixels = 0;
+  for (const Primitive& p : primitives_) {
+    pixels += p.rectangle ? int64_t(p.x1 - p.x0) * (p.y1 - p.y0)
+                          : int64_t(p.setup.max_x - p.setup.min_x) * (p.setup.max_y - p.setup.min_y);
+  }
+  auto draw_share = [&](int worker) {
+    RowShare rows{worker, worker_ && pixels >= kSplitPixels ? 2 : 1};
+    for (const Primitive& p : primitives_) {
+      if (p.rectangle) {
+        DrawRectangle(ctx, p.setup, p.x0, p.x1, p.y0, p.y1, rows);
+      } else {
+        DrawTriangle(ctx, p.setup, rows);
+      }
+    }
+  };
+  if (worker_ && pixels >= kSplitPixels) {
+    worker_->runSplit(draw_share);
+  } else {
+    draw_share(0);
+  }
+  return Result::kOk;
+}
+
+void Device::buildPrimitives(const Vertex* corners, int count, bool allow_rectangles,
+                             const uint16_t* indices, unsigned primitive_count) {
+  const Viewport viewport{0, 0, target_->width(), target_->height()};
+  float guard = 32768.0f / float(std::max(viewport.width, viewport.height));
+  int tex_w = texture_ ? texture_->width() : 1, tex_h = texture_ ? texture_->height() : 1;
+  bool textured = texture_ != nullptr;
+  bool depth = render_states_[uint32_t(RenderState::kZEnable)] && target_depth_;
+  uint32_t cull = render_states_[uint32_t(RenderState::kCullMode)];
+
+  // Scratch kept between draws.
+  static thread_local std::vector<ClipVertex> clip;
+  static thread_local std::vector<char> inside, done;
+  clip.resize(size_t(count));
+  inside.assign(size_t(count), 0);
+  done.assign(size_t(count), 0);
+  auto clip_vertex = [&](int i) -> const ClipVertex& {
+    if (!done[i]) {
+      clip[i] = Transform(corners[i], combined_);
+      inside[i] = Inside(clip[i], guard);
+      done[i] = 1;
+    }
+    return clip[i];
+  };
+  auto is_inside = [&](int i) {
+    clip_vertex(i);
+    return inside[i] != 0;
+  };
+  auto project = [&](const ClipVertex& c, ScreenVertex& s) {
+    double rhw = 1.0 / double(c.w);
+    double sx = (double(c.x) * rhw + 1.0) * (viewport.width * 0.5) + viewport.x;
+    double sy = (1.0 - double(c.y) * rhw) * (viewport.height * 0.5) + viewport.y;
+    s.x = std::llround(sx * 256.0);
+    s.y = std::llround(sy * 256.0);
+    s.z = float(double(c.z) * rhw);
+    s.rhw = rhw;
+    s.tu = double(c.u) * tex_w - 0.5;
+    s.tv = double(c.v) * tex_h - 0.5;
+    s.color = PackArgb(RoundChannel(c.c[0]), RoundChannel(c.c[1]), RoundChannel(c.c[2]), RoundChannel(c.c[3]));
+  };
+  auto culled = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+    int64_t area = TwiceArea(a, b, c);  // positive: clockwise on screen
+    return (cull == kCullClockwise && area > 0) || (cull == kCullCounterClockwise && area < 0);
+  };
+  auto emit = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+    if (culled(a, b, c)) return;
+    Primitive p;
+    if (SetupTriangle(a, b, c, viewport, textured, depth, p.setup)) primitives_.push_back(p);
+  };
+
+  for (unsigned t = 0; t < primitive_count; ++t) {
+    const uint16_t* tri = indices + t * 3;
+    const ClipVertex& c0 = clip_vertex(tri[0]);
+    const ClipVertex& c1 = clip_vertex(tri[1]);
+    const ClipVertex& c2 = clip_vertex(tri[2]);
+    if (inside[tri[0]] && inside[tri[1]] && inside[tri[2]]) {
+      ScreenVertex s[4];
+      project(c0, s[0]);
+      project(c1, s[1]);
+      project(c2, s[2]);
+      // A quad (a, b, c), (a, c, d) that is an axis-aligned rectangle with one set of
+      // attributes is drawn as one rectangle: the fill rule gives its two triangles exactly
+      // the rectangle's pixels.
+      if (allow_rectangles && t + 1 < primitive_count && tri[3] == tri[0] && tri[4] == tri[2] &&
+          is_inside(tri[5])) {
+        project(clip[tri[5]], s[3]);
+        bool horizontal_first = s[0].y == s[1].y && s[1].x == s[2].x && s[2].y == s[3].y && s[3].x == s[0].x;
+        bool vertical_first = s[0].x == s[1].x && s[1].y == s[2].y && s[2].x == s[3].x && s[3].y == s[0].y;
+        if ((horizontal_first || vertical_first) && !culled(s[0], s[1], s[2]) && !culled(s[0], s[2], s[3])) {
+          Primitive p;
+          TriangleSetup second;
+          if (SetupTriangle(s[0], s[1], s[2], viewport, textured, depth, p.setup) &&
+              SetupTriangle(s[0], s[2], s[3], viewport, textured, depth, second) &&
+              p.setup.sameAttributes(second)) {
+            int64_t left = std::min(s[0].x, s[2].x), right = std::max(s[0].x, s[2].x);
+            int64_t top = std::min(s[0].y, s[2].y), bottom = std::max(s[0].y, s[2].y);
+            p.rectangle = true;
+            p.x0 = int(std::max<int64_t>(CeilDiv256(left), viewport.x));
+            p.x1 = int(std::min<int64_t>(CeilDiv256(right), viewport.x + viewport.width));
+            p.y0 = int(std::max<int64_t>(CeilDiv256(top), viewport.y));
+            p.y1 = int(std::min<int64_t>(CeilDiv256(bottom), viewport.y + viewport.height));
+            if (p.x0 < p.x1 && p.y0 < p.y1) primitives_.push_back(p);
+            ++t;
+            continue;
+          }
+        }
+      }
+      emit(s[0], s[1], s[2]);
+      continue;
+    }
+    ClipVertex poly[3 + kPlaneCount] = {c0, c1, c2};
+    int n = ClipPolygon(poly, 3, guard);
+    if (n < 3) continue;
+    ScreenVertex s[3 + kPlaneCount];
+    for (int i = 0; i < n; ++i) project(poly[i], s[i]);
+    for (int i = 1; i + 1 < n; ++i) emit(s[0], s[i], s[i + 1]);
+  }
+}
+
+}  // namespace quib::cpu

@@ -1,0 +1,153 @@
+// The software device behind the default back end: a fixed-function rasterizer with the
+// conventions of the API that back end is written against (pixel centres on integers, top-left
+// fill rule, B,G,R,A memory, render targets not flipped). It owns a back buffer and shows it
+// through a present sink; it knows nothing of windows.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "render/cpu_device/cpu_raster.h"
+#include "render/cpu_device/cpu_surface.h"
+#include "render/cpu_device/cpu_types.h"
+
+namespace quib::cpu {
+
+class RowWorker;
+class Device;
+
+// Receives the finished back buffer at present: rows of B,G,R,A bytes, top row first.
+using PresentSink = std::function<void(const uint8_t* bgra, int width, int height, int pitch)>;
+
+// Draws into a texture of a fixed size and format, with its own depth buffer when asked.
+class RenderToSurface {
+ public:
+  int width() const { return width_; }
+  int height() const { return height_; }
+  Format format() const { return format_; }
+  bool hasDepth() const { return depth_ != nullptr; }
+
+  // Makes target (which must match the size and be a render target) the device's target.
+  Result beginScene(const std::shared_ptr<Texture>& target);
+  // Back to the back buffer.
+  Result endScene();
+
+ private:
+  friend class Device;
+  RenderToSurface(Device& device, int width, int height, Format format, bool depth);
+  Device& device_;
+  int width_, height_;
+  Format format_;
+  std::unique_ptr<DepthBuffer> depth_;
+  std::shared_ptr<Texture> target_;
+};
+
+class Device {
+ public:
+  // Creation fails with the injected result while injected failures remain (see
+  // InjectCreationFailures), and for unusable parameters.
+  static Result Create(const PresentParameters& parameters, std::unique_ptr<Device>& out);
+  ~Device();
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  // kDeviceLost after a loss until reset.
+  Result testCooperativeLevel() const;
+  // New presentation parameters: new back buffer and depth buffer. Clears a loss.
+  Result reset(const PresentParameters& parameters);
+  const PresentParameters& presentParameters() const { return parameters_; }
+
+  Result beginScene();
+  Result endScene();
+  bool inScene() const { return in_scene_; }
+
+  // flags: kClearTarget, kClearZBuffer. The whole current target.
+  Result clear(uint32_t flags, uint32_t color, float z, uint32_t stencil);
+
+  Result setTransform(TransformKind kind, const Matrix& matrix);
+  Result setRenderState(RenderState state, uint32_t value);
+  uint32_t renderState(RenderState state) const;
+  Result setSamplerState(int sampler, SamplerState state, uint32_t value);
+  uint32_t samplerState(SamplerState state) const;
+  Result setTextureStageState(int stage, TextureStageState state, uint32_t value);
+  Result setTexture(int stage, std::shared_ptr<Texture> texture);
+  const std::shared_ptr<Texture>& texture() const { return texture_; }
+
+  // Triangle list from caller memory: primitive_count triangles of 16-bit indices into
+  // vertex_count vertices (indices are relative to the vertex pointer and must lie in
+  // [min_index, min_index + vertex_count)).
+  Result drawIndexedPrimitiveUP(PrimitiveType type, unsigned min_index, unsigned vertex_count,
+                                unsigned primitive_count, const uint16_t* indices,
+                                const void* vertices, unsigned stride);
+
+  Result createTexture(int width, int height, Format format, Usage usage, Pool pool,
+                       std::shared_ptr<Texture>& out);
+  Result createRenderToSurface(int width, int height, Format format, bool depth,
+                               std::unique_ptr<RenderToSurface>& out);
+
+  // The back buffer's pixels in rect as 8-bit ARGB words, top row first.
+  Result readBackBuffer(const Rect& rect, std::vector<uint32_t>& argb) const;
+  const Surface& backBuffer() const { return *back_buffer_; }
+
+  // Shows the back buffer through the sink. kDeviceLost when the device is lost.
+  Result present();
+  void setPresentSink(PresentSink sink) { sink_ = std::move(sink); }
+
+  // Marks the device lost (what a display change does to a real device).
+  void loseDevice() { lost_ = true; }
+
+  // Speed settings; the picture is the same with any of them.
+  void setFastPaths(bool on) { fast_paths_ = on; }
+  void setSimd(bool on);
+  void setThreads(int count);
+  int threads() const { return threads_; }
+
+ private:
+  friend class RenderToSurface;
+  explicit Device(const PresentParameters& parameters);
+  void setTarget(Surface* target, DepthBuffer* depth);
+  void buildPrimitives(const Vertex* corners, int count, bool allow_rectangles,
+                       const uint16_t* indices, unsigned primitive_count);
+  DrawContext drawContext() const;
+
+  PresentParameters parameters_;
+  std::unique_ptr<Surface> back_buffer_;
+  std::unique_ptr<DepthBuffer> auto_depth_;
+  Surface* target_ = nullptr;
+  DepthBuffer* target_depth_ = nullptr;
+  bool in_scene_ = false;
+  bool lost_ = false;
+
+  Matrix world_ = Matrix::Identity(), view_ = Matrix::Identity(), projection_ = Matrix::Identity();
+  Matrix combined_ = Matrix::Identity();
+  uint32_t render_states_[256] = {};
+  uint32_t sampler_states_[16] = {};
+  uint32_t stage_states_[32] = {};
+  std::shared_ptr<Texture> texture_;
+
+  bool fast_paths_ = true;
+  bool simd_ = true;
+  int threads_ = 1;
+  std::unique_ptr<RowWorker> worker_;
+  PresentSink sink_;
+
+  struct Primitive {
+    TriangleSetup setup;
+    bool rectangle = false;
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  };
+  std::vector<Primitive> primitives_;
+  std::vector<uint32_t> present_scratch_;
+};
+
+// Test and developer hooks that make devices fail the way a real one does.
+// The next `count` device creations fail with `result`.
+void InjectCreationFailures(int count, Result result = Result::kNotAvailable);
+int PendingCreationFailures();
+// The next present of any device reports a lost device (and the device stays lost).
+void InjectDeviceLoss();
+
+}  // namespace quib::cpu

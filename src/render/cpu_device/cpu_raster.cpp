@@ -1,0 +1,335 @@
+#include "render/cpu_device/cpu_raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "render/cpu_device/cpu_span_kernels.h"
+
+namespace quib::cpu {
+
+namespace {
+
+int64_t FloorDiv(int64_t n, int64_t d) {  // d > 0
+  int64_t q = n / d;
+  if ((n % d) != 0 && n < 0) --q;
+  return q;
+}
+int64_t CeilDiv(int64_t n, int64_t d) { return -FloorDiv(-n, d); }
+
+int64_t ToFixed(double value, int bits, double limit) {
+  if (!std::isfinite(value)) return 0;
+  double scaled = std::ldexp(value, bits);
+  scaled = std::clamp(scaled, -limit, limit);
+  return std::llround(scaled);
+}
+
+struct PlaneBuilder {
+  double x0, y0, dx1, dy1, dx2, dy2, area;
+
+  FloatPlane make(double a0, double a1, double a2) const {
+    double dadx = ((a1 - a0) * dy2 - (a2 - a0) * dy1) / area;
+    double dady = ((a2 - a0) * dx1 - (a1 - a0) * dx2) / area;
+    FloatPlane p;
+    p.dx = dadx * 256.0;
+    p.dy = dady * 256.0;
+    p.base = a0 - dadx * x0 - dady * y0;
+    return p;
+  }
+
+  FixedPlane makeFixed(double a0, double a1, double a2, int bits) const {
+    FloatPlane f = make(a0, a1, a2);
+    FixedPlane p;
+    p.base = ToFixed(f.base, bits, 0x1p52);
+    p.dx = ToFixed(f.dx, bits, 0x1p44);
+    p.dy = ToFixed(f.dy, bits, 0x1p44);
+    return p;
+  }
+};
+
+int64_t RoundShift(int64_t value, int bits) { return (value + (int64_t(1) << (bits - 1))) >> bits; }
+
+int64_t TexelCoordinate(double value) {
+  if (!std::isfinite(value)) return 0;
+  return int64_t(std::floor(std::clamp(value * 256.0 + 0.5, -0x1p40, 0x1p40)));
+}
+
+// Texel coordinates (8 fraction bits) of pixel (x, y).
+void TexelAt(const TriangleSetup& t, int x, int y, int64_t& tu8, int64_t& tv8) {
+  if (t.affine) {
+    tu8 = RoundShift(t.u.at(x, y), kTexelPlaneBits - 8);
+    tv8 = RoundShift(t.v.at(x, y), kTexelPlaneBits - 8);
+    return;
+  }
+  double q = t.q.at(x, y);
+  if (!(q > 0.0)) {
+    tu8 = tv8 = 0;
+    return;
+  }
+  tu8 = TexelCoordinate(t.uq.at(x, y) / q);
+  tv8 = TexelCoordinate(t.vq.at(x, y) / q);
+}
+
+uint32_t ChannelValue(int64_t plane_value) {
+  int64_t c = RoundShift(plane_value, kColorPlaneBits);
+  return uint32_t(std::clamp<int64_t>(c, 0, 255));
+}
+
+uint32_t DiffuseAt(const TriangleSetup& t, int x, int y) {
+  if (t.flat_color) return t.color;
+  return PackArgb(ChannelValue(t.channel[0].at(x, y)), ChannelValue(t.channel[1].at(x, y)),
+                  ChannelValue(t.channel[2].at(x, y)), ChannelValue(t.channel[3].at(x, y)));
+}
+
+uint16_t DepthAt(const TriangleSetup& t, int x, int y) {
+  return uint16_t(std::clamp<int64_t>(RoundShift(t.depth.at(x, y), kDepthPlaneBits), 0, 65535));
+}
+
+// Alpha test, depth test and write, blending and the write mask for one pixel.
+void FragmentOut(const DrawContext& ctx, const TriangleSetup& t, int x, int y, uint32_t s) {
+  const BlendState& bs = ctx.blend;
+  if (bs.alpha_test && !CompareTest(bs.alpha_func, s >> 24, bs.alpha_ref)) return;
+  if (ctx.depth) {
+    uint16_t& stored = ctx.depth->row(y)[x];
+    uint16_t d = DepthAt(t, x, y);
+    if (!CompareTest(ctx.depth_func, d, stored)) return;
+    if (ctx.depth_write) stored = d;
+  }
+  Format f = ctx.target->format();
+  uint8_t* p = ctx.target->row(y) + x * BytesPerPixel(f);
+  StorePixel(p, f, BlendPixel(bs, s, LoadPixel(p, f)));
+}
+
+// The reference path: everything evaluated at the pixel.
+void ShadePixel(const DrawContext& ctx, const TriangleSetup& t, int x, int y) {
+  uint32_t c = DiffuseAt(t, x, y);
+  if (ctx.sampler.surface) {
+    int64_t tu8, tv8;
+    TexelAt(t, x, y, tu8, tv8);
+    c = Modulate(SampleTexture(ctx.sampler, tu8, tv8), c);
+  }
+  FragmentOut(ctx, t, x, y, c);
+}
+
+constexpr int kChunk = 256;
+constexpr int64_t kTexelStep = int64_t(1) << kTexelPlaneBits;
+constexpr int64_t kCopyLimit = int64_t(1) << 39;
+
+// n texels of row iv from column iu on, with 8-bit weights all zero (texel-exact sampling).
+void CopyTexels(const SamplerView& s, int64_t iu, int64_t iv, int n, uint32_t* out) {
+  const Surface& tex = *s.surface;
+  int w = tex.width(), h = tex.height();
+  Format f = tex.format();
+  if (iv >= 0 && iv < h && iu >= 0 && iu + n <= w) {
+    const uint8_t* row = tex.row(int(iv));
+    if (f == Format::kA8R8G8B8) {
+      std::memcpy(out, row + iu * 4, size_t(n) * 4);
+    } else {
+      int bpp = BytesPerPixel(f);
+      for (int i = 0; i < n; ++i) out[i] = LoadPixel(row + (iu + i) * bpp, f);
+    }
+    return;
+  }
+  int y = AddressTexel(iv, h, s.address_v);
+  for (int i = 0; i < n; ++i) out[i] = FetchTexel(s, AddressTexel(iu + i, w, s.address_u), y);
+}
+
+// Source colours (texel times diffuse) of n pixels from (x, y) on.
+void ShadeSpan(const DrawContext& ctx, const TriangleSetup& t, int x, int y, int n, uint32_t* out) {
+  if (!ctx.sampler.surface) {
+    if (t.flat_color) {
+      std::fill(out, out + n, t.color);
+    } else {
+      for (int i = 0; i < n; ++i) out[i] = DiffuseAt(t, x + i, y);
+    }
+    return;
+  }
+  if (t.affine) {
+    int64_t u = t.u.at(x, y), v = t.v.at(x, y);
+    int64_t tu8 = RoundShift(u, kTexelPlaneBits - 8), tv8 = RoundShift(v, kTexelPlaneBits - 8);
+    bool texel_exact = t.u.dx == kTexelStep && t.v.dx == 0 && (tu8 & 255) == 0 && (tv8 & 255) == 0 &&
+                       std::abs(tu8) < kCopyLimit && std::abs(tv8) < kCopyLimit;
+    if (texel_exact) {
+      CopyTexels(ctx.sampler, tu8 >> 8, tv8 >> 8, n, out);
+    } else {
+      for (int i = 0; i < n; ++i) {
+        out[i] = SampleTexture(ctx.sampler, RoundShift(u, kTexelPlaneBits - 8),
+                               RoundShift(v, kTexelPlaneBits - 8));
+        u += t.u.dx;
+        v += t.v.dx;
+      }
+    }
+  } else {
+    for (int i = 0; i < n; ++i) {
+      int64_t tu8, tv8;
+      TexelAt(t, x + i, y, tu8, tv8);
+      out[i] = SampleTexture(ctx.sampler, tu8, tv8);
+    }
+  }
+  if (t.flat_color) {
+    if (t.color != 0xFFFFFFFFu) ModulateSpan(out, n, t.color, ctx.simd);
+  } else {
+    for (int i = 0; i < n; ++i) out[i] = Modulate(out[i], DiffuseAt(t, x + i, y));
+  }
+}
+
+bool IsPlainAlphaBlend(const BlendState& b) {
+  return b.enabled && b.src == kBlendSrcAlpha && b.dest == kBlendInvSrcAlpha && b.op == kBlendOpAdd &&
+         b.write_mask == kWriteAll;
+}
+
+void WriteSpan(const DrawContext& ctx, const TriangleSetup& t, int x, int y, int n, const uint32_t* src) {
+  const BlendState& bs = ctx.blend;
+  Format f = ctx.target->format();
+  bool wide = f == Format::kA8R8G8B8 || f == Format::kX8R8G8B8;
+  if (wide && !bs.alpha_test && !ctx.depth) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<void*>(ctx.target->row(y))) + x;
+    bool force_alpha = f == Format::kX8R8G8B8;
+    if (!bs.enabled && bs.write_mask == kWriteAll) {
+      CopySpan(row, src, n, force_alpha, ctx.simd);
+      return;
+    }
+    if (IsPlainAlphaBlend(bs)) {
+      BlendAlphaSpan(row, src, n, force_alpha, ctx.simd);
+      return;
+    }
+  }
+  for (int i = 0; i < n; ++i) FragmentOut(ctx, t, x + i, y, src[i]);
+}
+
+void ProcessSpan(const DrawContext& ctx, const TriangleSetup& t, int y, int x0, int x1) {
+  uint32_t colors[kChunk];
+  for (int x = x0; x < x1; x += kChunk) {
+    int n = std::min(kChunk, x1 - x);
+    ShadeSpan(ctx, t, x, y, n, colors);
+    WriteSpan(ctx, t, x, y, n, colors);
+  }
+}
+
+bool Covered(const TriangleSetup& t, int x, int y) {
+  for (const Edge& e : t.edges) {
+    if (e.a * x + e.b * y + e.c < e.threshold) return false;
+  }
+  return true;
+}
+
+// The covered pixels of row y: [x0, x1).
+void RowSpan(const TriangleSetup& t, int y, int& x0, int& x1) {
+  int64_t lo = t.min_x, hi = t.max_x;
+  for (const Edge& e : t.edges) {
+    int64_t k = e.b * y + e.c;
+    if (e.a > 0) {
+      lo = std::max(lo, CeilDiv(e.threshold - k, e.a));
+    } else if (e.a < 0) {
+      hi = std::min(hi, FloorDiv(k - e.threshold, -e.a) + 1);
+    } else if (k < e.threshold) {
+      hi = lo;
+    }
+  }
+  x0 = int(lo);
+  x1 = int(std::max(lo, hi));
+}
+
+}  // namespace
+
+bool TriangleSetup::sameAttributes(const TriangleSetup& o) const {
+  if (textured != o.textured || affine != o.affine || flat_color != o.flat_color) return false;
+  if (!affine) return false;
+  if (textured && !(u == o.u && v == o.v)) return false;
+  if (flat_color ? color != o.color
+                 : !(channel[0] == o.channel[0] && channel[1] == o.channel[1] &&
+                     channel[2] == o.channel[2] && channel[3] == o.channel[3])) {
+    return false;
+  }
+  return depth == o.depth;
+}
+
+bool SetupTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                   const Viewport& viewport, bool textured, bool depth, TriangleSetup& out) {
+  int64_t area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+  if (area == 0) return false;
+  const ScreenVertex* v[3] = {&a, &b, &c};
+  if (area < 0) {
+    std::swap(v[1], v[2]);
+    area = -area;
+  }
+  int64_t min_x = std::min({v[0]->x, v[1]->x, v[2]->x}), max_x = std::max({v[0]->x, v[1]->x, v[2]->x});
+  int64_t min_y = std::min({v[0]->y, v[1]->y, v[2]->y}), max_y = std::max({v[0]->y, v[1]->y, v[2]->y});
+  out.min_x = int(std::max<int64_t>(CeilDiv(min_x, 256), viewport.x));
+  out.max_x = int(std::min<int64_t>(FloorDiv(max_x, 256) + 1, viewport.x + viewport.width));
+  out.min_y = int(std::max<int64_t>(CeilDiv(min_y, 256), viewport.y));
+  out.max_y = int(std::min<int64_t>(FloorDiv(max_y, 256) + 1, viewport.y + viewport.height));
+  if (out.min_x >= out.max_x || out.min_y >= out.max_y) return false;
+
+  for (int i = 0; i < 3; ++i) {
+    const ScreenVertex& p = *v[i];
+    const ScreenVertex& q = *v[(i + 1) % 3];
+    int64_t dx = q.x - p.x, dy = q.y - p.y;
+    Edge& e = out.edges[i];
+    e.a = -dy * 256;
+    e.b = dx * 256;
+    e.c = -dx * p.y + dy * p.x;
+    bool top_left = (dy == 0 && dx > 0) || dy < 0;
+    e.threshold = top_left ? 0 : 1;
+  }
+
+  PlaneBuilder pb{double(v[0]->x),        double(v[0]->y),        double(v[1]->x - v[0]->x),
+                  double(v[1]->y - v[0]->y), double(v[2]->x - v[0]->x), double(v[2]->y - v[0]->y),
+                  double(area)};
+  out.textured = textured;
+  out.affine = v[0]->rhw == v[1]->rhw && v[0]->rhw == v[2]->rhw;
+  if (textured) {
+    if (out.affine) {
+      out.u = pb.makeFixed(v[0]->tu, v[1]->tu, v[2]->tu, kTexelPlaneBits);
+      out.v = pb.makeFixed(v[0]->tv, v[1]->tv, v[2]->tv, kTexelPlaneBits);
+    } else {
+      out.q = pb.make(v[0]->rhw, v[1]->rhw, v[2]->rhw);
+      out.uq = pb.make(v[0]->tu * v[0]->rhw, v[1]->tu * v[1]->rhw, v[2]->tu * v[2]->rhw);
+      out.vq = pb.make(v[0]->tv * v[0]->rhw, v[1]->tv * v[1]->rhw, v[2]->tv * v[2]->rhw);
+    }
+  }
+  out.flat_color = v[0]->color == v[1]->color && v[0]->color == v[2]->color;
+  out.color = v[0]->color;
+  if (!out.flat_color) {
+    for (int ch = 0; ch < 4; ++ch) {
+      int shift = 24 - ch * 8;
+      out.channel[ch] = pb.makeFixed((v[0]->color >> shift) & 255, (v[1]->color >> shift) & 255,
+                                     (v[2]->color >> shift) & 255, kColorPlaneBits);
+    }
+  }
+  if (depth) {
+    out.depth = pb.makeFixed(double(v[0]->z) * 65535.0, double(v[1]->z) * 65535.0,
+                             double(v[2]->z) * 65535.0, kDepthPlaneBits);
+  }
+  return true;
+}
+
+void DrawTriangle(const DrawContext& ctx, const TriangleSetup& t, const RowShare& rows) {
+  for (int y = t.min_y; y < t.max_y; ++y) {
+    if (!rows.owns(y)) continue;
+    if (ctx.fast_paths) {
+      int x0, x1;
+      RowSpan(t, y, x0, x1);
+      if (x0 < x1) ProcessSpan(ctx, t, y, x0, x1);
+    } else {
+      for (int x = t.min_x; x < t.max_x; ++x) {
+        if (Covered(t, x, y)) ShadePixel(ctx, t, x, y);
+      }
+    }
+  }
+}
+
+void DrawRectangle(const DrawContext& ctx, const TriangleSetup& t, int x0, int x1, int y0, int y1,
+                   const RowShare& rows) {
+  for (int y = y0; y < y1; ++y) {
+    if (!rows.owns(y)) continue;
+    if (ctx.fast_paths) {
+      ProcessSpan(ctx, t, y, x0, x1);
+    } else {
+      for (int x = x0; x < x1; ++x) ShadePixel(ctx, t, x, y);
+    }
+  }
+}
+
+}  // namespace quib::cpu

@@ -1,0 +1,101 @@
+// Triangle set-up and pixel processing of the software device.
+//
+// Screen positions are snapped to 1/256 pixel; pixel (x, y) is sampled at its centre, the
+// integer point (x, y), and covered when it lies inside every edge or on a top or left edge.
+// Attributes are planes over pixel coordinates. Affine planes (texture coordinates when w is
+// the same at all three corners, colour, depth) are fixed-point integers, so stepping along a
+// span and evaluating at a pixel give the same bits. Perspective texture coordinates are
+// evaluated per pixel in double precision. Texture coordinates reach the sampler in texels
+// with 8 fraction bits; texel centres lie on integers.
+#pragma once
+
+#include <cstdint>
+
+#include "render/cpu_device/cpu_pixel.h"
+#include "render/cpu_device/cpu_sampler.h"
+#include "render/cpu_device/cpu_surface.h"
+
+namespace quib::cpu {
+
+// A vertex after projection: snapped screen position, depth, 1/w, texel coordinates.
+struct ScreenVertex {
+  int64_t x, y;  // 1/256 pixel
+  float z;       // 0..1
+  double rhw;    // 1 / w
+  double tu, tv; // texel units, centres on integers
+  uint32_t color;
+};
+
+struct FixedPlane {
+  int64_t base = 0, dx = 0, dy = 0;
+  int64_t at(int x, int y) const { return base + dx * x + dy * y; }
+  bool operator==(const FixedPlane&) const = default;
+};
+
+struct FloatPlane {
+  double base = 0, dx = 0, dy = 0;
+  double at(int x, int y) const { return base + dx * double(x) + dy * double(y); }
+};
+
+struct Edge {
+  int64_t a, b, c;   // a * x + b * y + c over pixel coordinates
+  int64_t threshold; // covered when the value is at least this (0 on top and left edges)
+};
+
+// Bits of the fixed-point planes.
+inline constexpr int kTexelPlaneBits = 24;  // texel coordinate planes
+inline constexpr int kColorPlaneBits = 16;  // colour channel planes
+inline constexpr int kDepthPlaneBits = 16;  // 16-bit depth planes
+
+struct TriangleSetup {
+  int min_x, max_x, min_y, max_y;  // pixel bounds, max exclusive
+  Edge edges[3];
+  bool textured = false;
+  bool affine = true;
+  FixedPlane u, v;             // affine texel coordinates
+  FloatPlane q, uq, vq;        // perspective: 1/w, u/w, v/w
+  bool flat_color = true;
+  uint32_t color = 0xFFFFFFFFu;
+  FixedPlane channel[4];       // a, r, g, b when not flat
+  FixedPlane depth;
+  // Same attributes everywhere (for joining two triangles into one rectangle).
+  bool sameAttributes(const TriangleSetup& o) const;
+};
+
+// Pixel bounds of the render target region being drawn.
+struct Viewport {
+  int x, y, width, height;
+};
+
+// Builds the set-up of the triangle (a, b, c), whatever its winding. False when it covers no
+// area.
+bool SetupTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                   const Viewport& viewport, bool textured, bool depth, TriangleSetup& out);
+
+// Everything a draw needs besides the triangles.
+struct DrawContext {
+  Surface* target = nullptr;
+  DepthBuffer* depth = nullptr;  // null when depth testing is off
+  bool depth_write = false;
+  uint32_t depth_func = kCmpLessEqual;
+  SamplerView sampler;           // surface null: untextured
+  BlendState blend;
+  bool fast_paths = true;        // spans and specialised loops (else per-pixel reference)
+  bool simd = true;
+};
+
+// Which rows a worker draws: rows are dealt out in bands of kBandRows, band b goes to worker
+// b % workers.
+inline constexpr int kBandRows = 16;
+struct RowShare {
+  int worker = 0;
+  int workers = 1;
+  bool owns(int y) const { return workers == 1 || ((y / kBandRows) % workers) == worker; }
+};
+
+void DrawTriangle(const DrawContext& ctx, const TriangleSetup& tri, const RowShare& rows);
+// An axis-aligned rectangle [x0, x1) x [y0, y1) whose pixels all use tri's attributes.
+void DrawRectangle(const DrawContext& ctx, const TriangleSetup& tri, int x0, int x1, int y0, int y1,
+                   const RowShare& rows);
+
+}  // namespace quib::cpu

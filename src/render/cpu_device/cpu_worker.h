@@ -1,0 +1,35 @@
+// A second thread that takes half of each large draw. The work is split by rows (see
+// RowShare), so the picture is the same whatever the thread count.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace quib::cpu {
+
+class RowWorker {
+ public:
+  RowWorker();
+  ~RowWorker();
+  RowWorker(const RowWorker&) = delete;
+  RowWorker& operator=(const RowWorker&) = delete;
+
+  // Runs job(0) on the calling thread and job(1) on the worker, and returns when both end.
+  void runSplit(const std::function<void(int)>& job);
+
+ private:
+  void loop();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  const std::function<void(int)>* job_ = nullptr;
+  unsigned generation_ = 0;
+  bool busy_ = false;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+}  // namespace quib::cpu
