@@ -1,0 +1,189 @@
+// The fast paths (rectangles, affine stepping, texel-exact copies, opaque copies), the SIMD
+// loops and the two-thread split must give exactly the bits of the per-pixel reference path.
+// Random scenes of many quads are drawn under every mode and compared pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "device_scene.h"
+
+namespace quib::cpu::testing {
+namespace {
+
+constexpr int kWidth = 96, kHeight = 72;
+
+struct RandomScene {
+  explicit RandomScene(unsigned seed) : rng(seed) {}
+  std::mt19937 rng;
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+  float range(float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); }
+  uint32_t word() { return rng(); }
+};
+
+// Draws the scene of `seed` on a device in the given mode and returns its back buffer.
+std::vector<uint32_t> Render(unsigned seed, const DeviceMode& mode) {
+  auto d = OpenDevice(kWidth, kHeight, Format::kA8R8G8B8, true, &mode);
+  RandomScene r(seed);
+  d->clear(kClearTarget | kClearZBuffer, r.word(), 1.0f, 0);
+
+  // Textures of every format; power-of-two and odd sizes.
+  std::vector<std::shared_ptr<Texture>> textures;
+  const Format formats[] = {Format::kA8R8G8B8, Format::kX8R8G8B8, Format::kA4R4G4B4, Format::kR5G6B5};
+  const int sizes[][2] = {{32, 32}, {16, 8}, {8, 16}, {13, 7}};
+  for (int i = 0; i < 4; ++i) {
+    std::vector<uint32_t> texels(size_t(sizes[i][0] * sizes[i][1]));
+    for (uint32_t& t : texels) t = r.word();
+    textures.push_back(MakeTexture(*d, sizes[i][0], sizes[i][1], formats[i], texels));
+  }
+
+  Matrix affine = PixelProjection(kWidth, kHeight);
+  Matrix perspective{};  // x, y premultiplied by w; w = z
+  perspective.m[0][0] = 2.0f / kWidth;
+  perspective.m[2][0] = -1.0f;
+  perspective.m[1][1] = -2.0f / kHeight;
+  perspective.m[2][1] = 1.0f;
+  perspective.m[2][2] = 0.25f;
+  perspective.m[2][3] = 1.0f;
+
+  for (int draw = 0; draw < 60; ++draw) {
+    bool textured = r.pick(5) != 0;
+    auto tex = textured ? textures[size_t(r.pick(4))] : nullptr;
+    d->setTexture(0, tex);
+    const uint32_t modes[] = {kAddressWrap, kAddressMirror, kAddressClamp, kAddressBorder};
+    d->setSamplerState(0, SamplerState::kAddressU, modes[r.pick(4)]);
+    d->setSamplerState(0, SamplerState::kAddressV, modes[r.pick(4)]);
+    d->setSamplerState(0, SamplerState::kMagFilter, r.pick(4) ? kFilterLinear : kFilterPoint);
+    switch (r.pick(6)) {
+      case 0: d->setRenderState(RenderState::kAlphaBlendEnable, 0); break;
+      case 1: SetBlend(*d, kBlendSrcAlpha, kBlendInvSrcAlpha); break;
+      case 2: SetBlend(*d, kBlendSrcAlpha, kBlendOne); break;
+      case 3: SetBlend(*d, kBlendOne, kBlendOne, kBlendOpMax); break;
+      case 4: SetBlend(*d, kBlendSrcAlpha, kBlendOne, kBlendOpRevSubtract); break;
+      default: SetBlend(*d, uint32_t(1 + r.pick(10)), uint32_t(1 + r.pick(10)), uint32_t(1 + r.pick(5))); break;
+    }
+    d->setRenderState(RenderState::kColorWriteEnable, r.pick(6) ? kWriteAll : uint32_t(r.pick(16)));
+    bool alpha_test = r.pick(5) == 0;
+    d->setRenderState(RenderState::kAlphaTestEnable, alpha_test);
+    d->setRenderState(RenderState::kAlphaFunc, uint32_t(1 + r.pick(8)));
+    d->setRenderState(RenderState::kAlphaRef, uint32_t(r.pick(256)));
+    d->setRenderState(RenderState::kZEnable, r.pick(4) == 0);
+    d->setRenderState(RenderState::kZFunc, r.pick(2) ? kCmpLessEqual : kCmpAlways);
+    d->setRenderState(RenderState::kCullMode, uint32_t(1 + r.pick(3)));
+    bool persp = r.pick(8) == 0;
+    d->setTransform(TransformKind::kProjection, persp ? perspective : affine);
+
+    int tw = tex ? tex->width() : 16, th = tex ? tex->height() : 16;
+    std::vector<Vertex> v;
+    std::vector<uint16_t> idx;
+    int quads = 1 + r.pick(12);
+    for (int q = 0; q < quads; ++q) {
+      float x, y, w, h;
+      int kind = r.pick(4);
+      if (kind == 0) {  // sprite at integer position, texel-exact
+        w = float(1 + r.pick(tw)), h = float(1 + r.pick(th));
+        x = float(r.pick(kWidth + 20) - 10), y = float(r.pick(kHeight + 20) - 10);
+      } else {
+        w = r.range(0.2f, 50), h = r.range(0.2f, 50);
+        x = r.range(-20, kWidth), y = r.range(-20, kHeight);
+        if (kind == 1) {  // subpixel position, integer size
+          w = std::round(w) + 1;
+          h = std::round(h) + 1;
+        }
+      }
+      float u0, v0, u1, v1;
+      if (kind == 0) {
+        int sx = r.pick(tw), sy = r.pick(th);
+        u0 = (float(sx) + 0.5f) / float(tw);
+        v0 = (float(sy) + 0.5f) / float(th);
+        u1 = u0 + w / float(tw);
+        v1 = v0 + h / float(th);
+      } else {
+        u0 = r.range(-1, 1), v0 = r.range(-1, 1), u1 = r.range(-1, 2), v1 = r.range(-1, 2);
+      }
+      float angle = kind == 3 ? r.range(-3.2f, 3.2f) : 0.0f;
+      float cx = x + w / 2, cy = y + h / 2, c = std::cos(angle), s = std::sin(angle);
+      float px[4] = {x, x + w, x + w, x}, py[4] = {y, y, y + h, y + h};
+      if (r.pick(6) == 0) std::swap(px[0], px[1]), std::swap(px[2], px[3]);  // mirrored
+      float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+      uint32_t flat = r.pick(3) == 0 ? 0xFFFFFFFFu : r.word();
+      bool gouraud = r.pick(5) == 0;
+      float z = r.range(0, 1);
+      uint16_t base = uint16_t(v.size());
+      for (int k = 0; k < 4; ++k) {
+        float rx = cx + c * (px[k] - cx) - s * (py[k] - cy), ry = cy + s * (px[k] - cx) + c * (py[k] - cy);
+        Vertex vert{rx, ry, z, gouraud ? r.word() : flat, us[k], vs[k]};
+        if (persp) {
+          float wv = r.range(1, 3);
+          vert.x *= wv;
+          vert.y *= wv;
+          vert.z = wv;
+        }
+        v.push_back(vert);
+      }
+      idx.insert(idx.end(), {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3)});
+    }
+    EXPECT_EQ(DrawTriangles(*d, v, idx), Result::kOk);
+  }
+  std::vector<uint32_t> pixels;
+  d->readBackBuffer({0, 0, kWidth, kHeight}, pixels);
+  return pixels;
+}
+
+TEST(CpuDeviceFastPaths, EveryModeGivesTheReferenceBits) {
+  const auto& modes = AllModes();
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    std::vector<uint32_t> reference = Render(seed, modes[0]);
+    for (size_t m = 1; m < modes.size(); ++m) {
+      std::vector<uint32_t> other = Render(seed, modes[m]);
+      ASSERT_EQ(other.size(), reference.size());
+      for (size_t i = 0; i < reference.size(); ++i) {
+        ASSERT_EQ(other[i], reference[i]) << "seed " << seed << " mode " << modes[m].name << " pixel "
+                                          << i % kWidth << "," << i / kWidth;
+      }
+    }
+  }
+}
+
+// A full-screen run of 32x32 sprites big enough to take the two-thread split and the SIMD
+// blend: same bits as one scalar thread.
+TEST(CpuDeviceFastPaths, ManySpritesOnTwoThreadsMatchOneThread) {
+  auto render = [](const DeviceMode& mode) {
+    auto d = OpenDevice(256, 192, Format::kX8R8G8B8, false, &mode);
+    std::vector<uint32_t> texels(32 * 32);
+    std::mt19937 rng(7);
+    for (uint32_t& t : texels) t = rng();
+    d->setTexture(0, MakeTexture(*d, 32, 32, Format::kA8R8G8B8, texels));
+    d->setSamplerState(0, SamplerState::kAddressU, kAddressClamp);
+    d->setSamplerState(0, SamplerState::kAddressV, kAddressClamp);
+    SetBlend(*d, kBlendSrcAlpha, kBlendInvSrcAlpha);
+    d->clear(kClearTarget, 0xFF204060u, 1, 0);
+    std::vector<Vertex> v;
+    std::vector<uint16_t> idx;
+    for (int i = 0; i < 400; ++i) {
+      float x = float(int(rng() % 240) - 8), y = float(int(rng() % 180) - 8);
+      uint32_t color = i % 3 ? 0xFFFFFFFFu : rng();
+      const float h = 0.5f / 32, e = 1 + h;
+      uint16_t base = uint16_t(v.size());
+      v.push_back({x, y, 0, color, h, h});
+      v.push_back({x + 32, y, 0, color, e, h});
+      v.push_back({x + 32, y + 32, 0, color, e, e});
+      v.push_back({x, y + 32, 0, color, h, e});
+      idx.insert(idx.end(), {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3)});
+      if (v.size() == 2048) {
+        DrawTriangles(*d, v, idx);
+        v.clear();
+        idx.clear();
+      }
+    }
+    DrawTriangles(*d, v, idx);
+    std::vector<uint32_t> pixels;
+    d->readBackBuffer({0, 0, 256, 192}, pixels);
+    return pixels;
+  };
+  auto reference = render(AllModes()[0]);
+  for (const DeviceMode& mode : AllModes()) EXPECT_EQ(render(mode), reference) << mode.name;
+}
+
+}  // namespace
+}  // namespace quib::cpu::testing
