@@ -21,6 +21,10 @@ function expect_error(name, want, f, ...)
   check(name, not ok and message == want, "got " .. tostring(ok) .. " " .. tostring(message))
 end
 function count_keys(t) local n = 0 for _ in pairs(t) do n = n + 1 end return n end
+-- Each game defines the callbacks it checks in.
+function boot() end
+function init() end
+function update(dt) end
 function render() end
 """
 
@@ -61,7 +65,6 @@ function boot()
   expect_eq("mouse_is_table", type(mouse), "table")
   expect_eq("app_active", app_active(), true)
 end
-function init() end
 function update(dt)
   expect_eq("touchpad_pinching", touchpad.is_pinching, false)
   expect_eq("touchpad_double_tap", touchpad.was_double_tap, false)
@@ -80,8 +83,6 @@ class TimerTest(SystemApiTestCase):
         # 70 passes of 20 ms: more than one second, so the once-a-second rate is taken too.
         _, passed = self.run_checks(r"""
 local frame, last_time, last_systime = 0, nil, nil
-function boot() end
-function init() end
 function update(dt)
   frame = frame + 1
   local now, sys = timer_time(), timer_systime()
@@ -178,8 +179,6 @@ function boot()
   expect_error("strings_not_a_table", "file_load_strings: the global 'nothing' is not a table",
                file_load_strings, "nothing", "strings/en.txt")
 end
-function init() end
-function update(dt) end
 """
 
 STRINGS_FILE = ("\ufeff# The game's English texts\n"
@@ -217,8 +216,6 @@ class MessageFunctionsTest(SystemApiTestCase):
     def test_log_writes_percent_signs_unchanged_and_print_reaches_the_output(self):
         self.make_game(init_lua=CHECK_HELPERS + r"""
 function boot() log("%s %d 100%") log(12.5) print("printed\nsecond line") end
-function init() end
-function update(dt) end
 """)
         run = self.run_headless(1)
         self.assertRanCleanly(run)
@@ -229,8 +226,6 @@ function update(dt) end
         self.assertIn("second line", lines)
 
     MSG_GAME = r"""
-function boot() end
-function init() end
 local frame = 0
 function update(dt)
   frame = frame + 1
@@ -292,8 +287,6 @@ INPUT_FILE = """\
 """
 
 INPUT_CHECKS = r"""
-function boot() end
-function init() end
 local frame = 0
 function update(dt)
   frame = frame + 1
