@@ -1,6 +1,10 @@
 #include "app/command_line.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 
 namespace quib {
 namespace {
@@ -44,6 +48,33 @@ TEST(CommandLineTest, BadAutomationArgumentsAreErrorsNotGuesses) {
     EXPECT_FALSE(line.errors.empty()) << arg;
   }
   EXPECT_FALSE(ParseCommandLine({"--pace"}).errors.empty());
+}
+
+TEST(CommandLineTest, InputFileIsReadAndCheckedAtOnce) {
+  char path[] = "/tmp/quib-input-XXXXXX";
+  int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  std::string option = std::string("--input=") + path;
+
+  std::ofstream(path) << "3 down left\n5 up left\n";
+  CommandLine line = ParseCommandLine({"--headless", option});
+  EXPECT_TRUE(line.errors.empty());
+  EXPECT_EQ(line.input_file, path);
+  ASSERT_EQ(line.input_events.size(), 2u);
+  EXPECT_EQ(line.input_events[1].pass, 5);
+
+  std::ofstream(path) << "3 down left\n5 up sideways\n";
+  line = ParseCommandLine({option});
+  ASSERT_EQ(line.errors.size(), 1u);
+  EXPECT_EQ(line.errors[0], std::string("--input: ") + path + ":2: up needs left, right or middle");
+  std::remove(path);
+
+  line = ParseCommandLine({option});
+  ASSERT_EQ(line.errors.size(), 1u);
+  EXPECT_NE(line.errors[0].find(std::string(path) + ": cannot read the input file"),
+            std::string::npos);
+  EXPECT_FALSE(ParseCommandLine({"--input="}).errors.empty());
 }
 
 }  // namespace

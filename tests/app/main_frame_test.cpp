@@ -9,6 +9,8 @@
 #include "app/engine_config.h"
 #include "app/frame_timer.h"
 #include "app/main_window.h"
+#include "input/input.h"
+#include "platform/raw_input.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "script/lua_base.h"
@@ -35,6 +37,15 @@ function on_regained_focus() record("regained") end
 function recreate() record("recreate") end
 )";
 
+// Records the left button as the script's mouse table shows it in every update.
+const char* kMouseScript = R"(
+function update(dt)
+  local m = mouse
+  calls[#calls + 1] = (string.format("update%s%s%s", m.left_click and " click" or "",
+                       m.left_down and " down" or "", m.left_up and " up" or ""))
+end
+)";
+
 class MainFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,6 +54,8 @@ class MainFrameTest : public ::testing::Test {
     TheFrameState() = FrameState();
     TheFrameTimer() = FrameTimer();
     SetClock(&clock_);
+    TheRawInput() = RawInput();
+    TheInput() = InputState();
     TimerStart(TheFrameTimer(), 1000.0, 0.5);
     SetHeadless(true);
     LuaCreateState();
@@ -59,6 +72,8 @@ class MainFrameTest : public ::testing::Test {
     SetClock(nullptr);
     g_config = EngineConfig();
     g_process = ProcessFlags();
+    TheRawInput() = RawInput();
+    TheInput() = InputState();
   }
 
   void Pass(double milliseconds) {
@@ -159,6 +174,47 @@ TEST_F(MainFrameTest, QuitDuringUpdateSkipsTheRender) {
   Pass(20);
   EXPECT_EQ(Calls(), "update");
   EXPECT_TRUE(g_process.quit_requested);
+}
+
+TEST_F(MainFrameTest, ClickThatActivatesTheWindowIsNotDelivered) {
+  LuaDoString(kMouseScript);
+  g_process.app_active = false;
+  Pass(20);
+  Calls();
+  // The click lands while the window is inactive and activates it.
+  SetRawKey(kKeyLeftButton, true);
+  g_process.app_active = true;
+  Pass(20);
+  Pass(20);
+  SetRawKey(kKeyLeftButton, false);
+  Pass(20);
+  SetRawKey(kKeyLeftButton, true);
+  Pass(20);
+  EXPECT_EQ(Calls(), "regained, update, render, update, render, update, render, "
+                     "update click down, render");
+}
+
+TEST_F(MainFrameTest, AltEnterRequestsTheFullScreenToggleForTheNextFrame) {
+  CreateMainWindow();
+  SetRawKey(kKeyLeftAlt, true);
+  Pass(20);
+  SetRawKey(13, true);
+  Pass(20);
+  EXPECT_TRUE(g_process.full_screen_toggle_requested);
+  EXPECT_FALSE(g_config.full_screen);
+  Calls();
+  Pass(20);  // Enter is held, not struck again: one toggle
+  EXPECT_TRUE(g_config.full_screen);
+  EXPECT_FALSE(g_process.full_screen_toggle_requested);
+  EXPECT_EQ(Calls(), "recreate, update 0.001, render");
+  Pass(20);
+  EXPECT_FALSE(g_process.full_screen_toggle_requested);
+}
+
+TEST_F(MainFrameTest, EnterAloneDoesNotToggle) {
+  SetRawKey(13, true);
+  Pass(20);
+  EXPECT_FALSE(g_process.full_screen_toggle_requested);
 }
 
 }  // namespace
