@@ -1,7 +1,8 @@
 // file_*: the scripts' files. Reads go through the storage search order, writes to the
 // writable directory only. A name that would lead out of its container is refused (the
-// storage logs it) and the call fails the way the function reports failure; it never ends
-// the game.
+// storage logs it) and the call fails as the function reports failure - file_load with its
+// Lua error, file_save with false, the others with false, 0 or an empty table - so a script
+// can handle it; a refusal or a failed write never ends the game by itself.
 #include <cerrno>
 #include <cstring>
 #include <string>
