@@ -7,16 +7,31 @@
 #include "script/lua_api_system.h"
 #include "script/lua_base.h"
 #include "script/lua_engine_tables.h"
+#include "script/luna.h"
+#include "scene/animated_bitmap_component.h"
+#include "scene/animated_grid_component.h"
+#include "scene/bitmap_component.h"
+#include "scene/box_shape_component.h"
+#include "scene/circle_shape_component.h"
+#include "scene/scene.h"
 
 namespace quib {
 namespace {
 
-void RegisterClasses(lua_State*) {
+void RegisterClasses(lua_State* state) {
   // The scene classes register here in this order as they land: Scene, Layer, GameObject,
   // AnimatedBitmapComponent, BitmapComponent, BoxShapeComponent, CircleShapeComponent,
   // MaskShapeComponent, TextComponent, ParticleComponent, ScriptComponent,
   // RectangleComponent, FluidBoxComponent, AnimatedGridComponent, VideoPlayerComponent
   // (RegisterLuaClass<T> of script/luna.h).
+  RegisterLuaClass<Scene>(state);
+  RegisterLuaClass<Layer>(state);
+  RegisterLuaClass<GameObject>(state);
+  RegisterLuaClass<AnimatedBitmapComponent>(state);
+  RegisterLuaClass<BitmapComponent>(state);
+  RegisterLuaClass<BoxShapeComponent>(state);
+  RegisterLuaClass<CircleShapeComponent>(state);
+  RegisterLuaClass<AnimatedGridComponent>(state);
 }
 
 // Every API function as a plain global, group by group in this order. Each group registers

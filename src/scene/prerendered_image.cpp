@@ -1,0 +1,46 @@
+#include "scene/prerendered_image.h"
+
+#include "app/engine_config.h"
+#include "render/render.h"
+#include "render/texture.h"
+#include "scene/game_class.h"
+
+namespace quib {
+
+Texture* CapturePrerenderedImage(bool layer_capture, const std::function<void()>& draw) {
+  const RendererState& renderer = TheRenderer();
+  Texture* texture =
+      CreateBlankTexture(renderer.logical_width, renderer.logical_height, 0, 0,
+                         /*has_alpha=*/layer_capture, /*with_depth=*/g_config.zbuffer,
+                         /*render_target=*/true, /*dynamic=*/false, /*keep_32_bits=*/false);
+  if (!texture) return nullptr;
+  if (!BeginRenderToTexture(texture, 0)) {
+    ReleaseTexture(texture);
+    return nullptr;
+  }
+  // A fatal error inside draw ends the engine; nothing to restore on that path.
+  if (layer_capture) {
+    SetBlendMode(BlendMode::kMax);
+    SetColorMask(false, false, false, true);
+    draw();
+    SetBlendMode(BlendMode::kAlpha);
+    SetColorMask(true, true, true, false);
+  }
+  draw();
+  if (layer_capture) {
+    SetBlendMode(BlendMode::kAlpha);
+    SetColorMask(true, true, true, true);
+  }
+  EndRenderToTexture();
+  return texture;
+}
+
+void DrawPrerenderedImage(const GameClass& node, const Texture* texture, float alpha) {
+  const RendererState& renderer = TheRenderer();
+  NodeTransform t = node.effectiveTransform();
+  DrawImage(t.x, t.y, 0, static_cast<float>(renderer.logical_width),
+            static_cast<float>(renderer.logical_height), 0, 0, 1, 1, texture, t.angle, alpha,
+            t.scale_x, t.scale_y, nullptr, 0, 0, 0, 0, 0, 0);
+}
+
+}  // namespace quib
