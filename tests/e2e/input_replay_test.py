@@ -1,0 +1,162 @@
+"""Input files replayed through the event queue: what the scripts see per update."""
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+from quibgame import BASIC_CONFIG, QUIB, GameTestCase
+
+# Logs one line per update: "u<update> <fields>", the fields being the mouse flags, the
+# position, the state of the key A as struck/repeat/down, and the typed characters.
+RECORDER = r"""
+function boot() end
+function init() end
+function render() end
+function destroy() log("destroy") end
+function on_lost_focus() log("lost") end
+function on_regained_focus() log("regained") end
+function recreate() log("recreate") end
+local updates = 0
+local function flag(value, name) if value then return " " .. name else return "" end end
+function update(dt)
+  updates = updates + 1
+  local m = mouse
+  local a = kbd_struck("a") and "S" or (kbd_repeat("a") and "R" or (kbd_down("a") and "H" or "-"))
+  log(string.format("u%d%s%s%s%s%s%s%s at %d,%d a=%s chars=%s", updates,
+    flag(m.left_click, "click"), flag(m.left_down, "down"), flag(m.left_up, "up"),
+    flag(m.right_click, "rclick"), flag(m.wheel_up, "wheelup"), flag(m.wheel_down, "wheeldown"),
+    flag(not m.over_window, "outside"), m.x, m.y, a, tostring(kbd_chars())))
+end
+"""
+
+
+def updates(log, field=None):
+    """The update lines of the log, or only those containing field."""
+    lines = [line for line in log.splitlines() if line.startswith("u") and " at " in line]
+    if field is None:
+        return lines
+    return [line.split(" ")[0] for line in lines if f" {field}" in line.split(" at ")[0]]
+
+
+class InputReplayTest(GameTestCase):
+    def replay(self, events, frames, dt=0.02, config=BASIC_CONFIG, script=RECORDER):
+        self.make_game(config=config, init_lua=script)
+        self.write("input.txt", events)
+        run = self.run_headless(frames, dt, "--input=input.txt")
+        self.assertRanCleanly(run)
+        return run
+
+    def test_left_click_is_seen_in_exactly_one_update(self):
+        run = self.replay("3 down left\n5 up left\n", frames=7)
+        log = run.log()
+        self.assertEqual(updates(log, "click"), ["u3"])
+        self.assertEqual(updates(log, "down"), ["u3", "u4"])
+        self.assertEqual(updates(log, "up"), ["u5"])
+
+    def test_position_over_window_and_wheel(self):
+        run = self.replay("2 move 100 50\n3 wheel up\n4 move 2000 -3\n5 wheel down\n"
+                          "6 move 1023 767\n", frames=7)
+        lines = updates(run.log())
+        self.assertIn("u2 at 100,50", lines[1])
+        self.assertEqual(updates(run.log(), "wheelup"), ["u3"])
+        self.assertEqual(updates(run.log(), "wheeldown"), ["u5"])
+        # Outside the client area: limited to the game size, not over the window.
+        self.assertIn("u4 outside at 1023,0", lines[3])
+        self.assertIn("u6 at 1023,767", lines[5])
+
+    def test_key_repeats_after_400_ms_then_every_30_ms(self):
+        # 50 ms passes: struck in pass 2, held until 400 ms have passed (pass 10), then a
+        # repeat in every pass, since each is at least 30 ms after the last; released at 13.
+        run = self.replay("2 key_down a\n13 key_up A\n", frames=14, dt=0.05)
+        states = [line.split("a=")[1].split(" ")[0] for line in updates(run.log())]
+        self.assertEqual("".join(states), "-S" + "H" * 7 + "RRR" + "--")
+        chars = [line.split("chars=")[1] for line in updates(run.log())]
+        self.assertEqual(chars.count("a"), 4)
+
+    def test_typed_characters_follow_shift_but_not_caps_lock(self):
+        run = self.replay("2 key_down capslock\n2 key_down q\n3 key_down shift\n3 key_down w\n"
+                          "4 key_up shift\n4 key_down 1\n5 key_down tilde\n"
+                          "6 text Hello, world!\n7 text " + "x" * 45 + "\n", frames=8)
+        chars = [line.split("chars=")[1] for line in updates(run.log())]
+        self.assertEqual(chars[1:7], ["q", "W", "1", "nil", "Hello, world!", "x" * 40])
+
+    def test_regained_focus_blocks_the_activating_click(self):
+        run = self.replay("3 focus lost\n5 down left\n5 focus gained\n7 up left\n8 down left\n",
+                          frames=9)
+        log = run.log()
+        script = [line for line in log.splitlines()
+                  if line in ("lost", "regained") or (line.startswith("u") and " at " in line)]
+        names = [line.split(" ")[0] for line in script]
+        # Passes 3 and 4 are inactive: no update. The button held since the focus came back
+        # (pass 5) is not reported until it was released (pass 7); the next press is a click.
+        self.assertEqual(names, ["regained", "u1", "u2", "lost", "regained",
+                                 "u3", "u4", "u5", "u6", "u7"])
+        self.assertEqual(updates(log, "down"), ["u6", "u7"])
+        self.assertEqual(updates(log, "click"), ["u6"])
+        self.assertEqual(updates(log, "up"), [])
+
+    def test_alt_enter_toggles_full_screen_once(self):
+        run = self.replay("2 key_down alt\n3 key_down enter\n5 key_up enter\n", frames=6)
+        log = run.log()
+        self.assertEqual(log.count("Toggling full screen"), 1)
+        self.assertEqual(log.count("recreate"), 1)
+
+    def test_close_button_asks_the_exit_callback_when_confirm_exit_is_set(self):
+        script = RECORDER + """
+local asked = 0
+function exit()
+  asked = asked + 1
+  log("exit " .. asked)
+  if asked == 2 then sys_exit() end
+end
+"""
+        run = self.replay("2 close\n4 close\n", frames=10,
+                          config=BASIC_CONFIG + "confirm_exit = true\n", script=script)
+        log = run.log()
+        self.assertIn("exit 1", log)
+        self.assertIn("exit 2", log)
+        # A script with exit decides itself: it ignores the first close and ends the engine
+        # on the second, before pass 4 runs; the normal shutdown still calls destroy.
+        self.assertEqual(len(updates(log)), 3)
+        self.assertTrue(log.rstrip().endswith("destroy"))
+
+    def test_bad_input_file_is_an_error_naming_file_and_line(self):
+        self.make_game(init_lua=RECORDER)
+        self.write("input.txt", "1 move 1 1\n2 key_down F1\n")
+        run = self.run_headless(3, 0.02, "--input=input.txt")
+        self.assertEqual(run.returncode, 2)
+        self.assertIn("input.txt:2: unknown key name 'F1'", run.stderr)
+        run = self.run_headless(3, 0.02, "--input=missing.txt")
+        self.assertEqual(run.returncode, 2)
+        self.assertIn("missing.txt: cannot read the input file", run.stderr)
+
+
+class SessionEndTest(GameTestCase):
+    def test_sigterm_ends_the_session_without_asking_exit(self):
+        script = RECORDER + 'function exit() log("exit asked") return true end\n'
+        self.make_game(config=BASIC_CONFIG + "confirm_exit = true\n", init_lua=script)
+        process = subprocess.Popen(
+            [QUIB, "--headless", "--frames=100000", "--fixed-dt=0.02", "--pace"],
+            cwd=self.game, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        log_path = self.game / "user" / "log.txt"
+        try:
+            deadline = time.monotonic() + 30
+            while time.monotonic() < deadline:
+                if log_path.exists() and "u3 " in log_path.read_text(errors="replace"):
+                    break
+                time.sleep(0.05)
+            process.send_signal(signal.SIGTERM)
+            returncode = process.wait(timeout=30)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        self.assertEqual(returncode, 0)
+        log = log_path.read_text(errors="replace")
+        self.assertNotIn("exit asked", log)
+        self.assertTrue(log.rstrip().endswith("destroy"))
+
+
+if __name__ == "__main__":
+    unittest.main()

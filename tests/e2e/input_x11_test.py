@@ -1,0 +1,85 @@
+"""The real X11 window path under a virtual X server (xvfb-run): the window opens with its
+title, icon and fixed size, and a synthetic key reaches the key table."""
+import os
+import shutil
+import struct
+import subprocess
+import unittest
+import zlib
+
+from quibgame import BASIC_CONFIG, QUIB, GameTestCase
+
+XVFB_RUN = shutil.which("xvfb-run")
+
+KEY_RECORDER = r"""
+function boot() end
+function init() end
+function render() end
+local updates = 0
+function update(dt)
+  updates = updates + 1
+  log(string.format("u%d struck=%s chars=%s", updates, tostring(kbd_struck("a")),
+                    tostring(kbd_chars())))
+end
+"""
+
+
+def png_rgba(width, height, rgba):
+    """A minimal PNG file of one colour."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+    row = b"\x00" + bytes(rgba) * width
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
+
+
+@unittest.skipIf(XVFB_RUN is None, "xvfb-run is not installed (package xvfb): no X11 smoke test")
+class X11WindowTest(GameTestCase):
+    def setUp(self):
+        super().setUp()
+        self.env["SDL_VIDEODRIVER"] = "x11"
+
+    def run_in_x_server(self, command, timeout=60):
+        result = subprocess.run([XVFB_RUN, "-a", "-s", "-screen 0 1280x1024x24", *command],
+                                cwd=self.game, env=self.env, capture_output=True, text=True,
+                                timeout=timeout, errors="replace")
+        return result
+
+    def test_synthetic_key_reaches_the_key_table(self):
+        self.make_game(config=BASIC_CONFIG + "window_width = 640\nwindow_height = 480\n",
+                       init_lua=KEY_RECORDER)
+        self.write("keys.txt", "2 key_down a\n3 key_up a\n")
+        result = self.run_in_x_server([QUIB, "--frames=4", "--fixed-dt=0.02", "--input=keys.txt"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        log = self.game.joinpath("user/log.txt").read_text(errors="replace")
+        self.assertIn("Window: client size 640 x 480", log)
+        lines = [line for line in log.splitlines() if line.startswith("u")]
+        self.assertEqual(lines, ["u1 struck=false chars=nil", "u2 struck=true chars=a",
+                                 "u3 struck=false chars=nil", "u4 struck=false chars=nil"])
+
+    @unittest.skipIf(shutil.which("xprop") is None, "xprop is not installed (package x11-utils)")
+    def test_window_has_its_title_icon_and_a_fixed_size(self):
+        self.make_game(config=BASIC_CONFIG + 'product_name = "Quib Smoke"\nwidth = 320\n'
+                       'height = 200\nicon_file = "icon.png"\n', init_lua=KEY_RECORDER)
+        self.write("data/icon.png", png_rgba(16, 16, (255, 0, 0, 255)))
+        # The engine runs in real time while xprop looks at its window, then is told to stop.
+        script = (
+            f'"{QUIB}" --frames=100000 --fixed-dt=0.02 --pace & pid=$!\n'
+            'for i in $(seq 200); do xprop -name "Quib Smoke" WM_NAME >/dev/null 2>&1 && break; '
+            'sleep 0.05; done\n'
+            'xprop -name "Quib Smoke" WM_NAME WM_NORMAL_HINTS _NET_WM_ICON | head -c 2000\n'
+            'kill -TERM $pid; wait $pid; echo "engine exit $?"\n')
+        result = self.run_in_x_server(["sh", "-c", script])
+        self.assertIn("engine exit 0", result.stdout, result.stderr)
+        self.assertIn('WM_NAME(STRING) = "Quib Smoke"', result.stdout)
+        self.assertIn("Icon (16 x 16)", result.stdout)
+        # Not resizable: the window manager is told that the smallest and largest size are
+        # both the client size.
+        self.assertIn("program specified minimum size: 320 by 200", result.stdout)
+        self.assertIn("program specified maximum size: 320 by 200", result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
