@@ -1,0 +1,14 @@
+// Device loss and device-creation failure on demand, for trying the re-creation path by hand:
+//   QUIB_INJECT_DEVICE_LOSS=N      the device reports itself lost at the N-th present (once)
+//   QUIB_INJECT_DEVICE_FAILURES=N  the first N device creations fail
+// Tests use the device's own hooks (cpu::InjectDeviceLoss, cpu::InjectCreationFailures).
+#pragma once
+
+namespace quib {
+
+// Reads the variables once per process; later calls do nothing.
+void ReadD3D9FaultEnvironment();
+// Counts a present; true when this is the one QUIB_INJECT_DEVICE_LOSS names.
+bool CountPresentForInjectedLoss();
+
+}  // namespace quib
