@@ -6,6 +6,7 @@
 #include "diag/log.h"
 #include "input/input.h"
 #include "platform/events.h"
+#include "platform/termination_signal.h"
 #include "script/lua_base.h"
 
 namespace quib {
@@ -51,6 +52,7 @@ void HandleEvent(const PlatformEvent& event) {
 
 FrameLoop::FrameLoop(const CommandLine& line)
     : frame_limit_(line.frames), pace_(line.pace), replay_(line.input_events) {
+  CatchTerminationSignals();
   if (line.fixed_dt) {
     fixed_step_ms_ = *line.fixed_dt * 1000.0;
     virtual_clock_ = std::make_unique<VirtualClock>();

@@ -5,27 +5,34 @@
 #include "input/input.h"
 #include "platform/window.h"
 #include "render/image/image_loader.h"
+#include "storage/file_system_container.h"
 #include "storage/storage.h"
 
 namespace quib {
 namespace {
 
-// The icon from icon_file (any image format the loader reads); a missing file leaves the
-// window without an icon. Icon resources of an executable do not exist here.
+// The icon from icon_file, a file on disk beside the configuration (PNG or any other format
+// the image loader reads). A file that is missing leaves the window without an icon; one
+// that cannot be decoded is fatal like every other image. Icon resources of an executable do
+// not exist here.
 void ApplyWindowIcon() {
-  if (!g_config.icon_file.empty()) {
-    if (!TheStorage().Exists(g_config.icon_file)) {
-      LogPrintf("Window: icon file %s not found, no icon", g_config.icon_file.c_str());
-      return;
+  if (g_config.icon_file.empty()) {
+    if (g_config.icon_id > 0) {
+      LogPrintf("Window: icon_id %d ignored (no icon resources on this platform)",
+                g_config.icon_id);
     }
-    Surface icon;
-    LoadSurface(icon, g_config.icon_file);
-    if (!SetWindowIcon(icon.pixels, icon.width, icon.height)) {
-      LogPrintf("Window: icon %s refused", g_config.icon_file.c_str());
-    }
-  } else if (g_config.icon_id > 0) {
-    LogPrintf("Window: icon_id %d ignored (no icon resources on this platform)",
-              g_config.icon_id);
+    return;
+  }
+  FileSystemContainer* base = TheStorage().base();
+  FileBuffer file = base ? base->Load(g_config.icon_file) : FileBuffer();
+  if (!file) {
+    LogPrintf("Window: icon file %s not found, no icon", g_config.icon_file.c_str());
+    return;
+  }
+  Surface icon;
+  DecodeSurface(icon, g_config.icon_file, file.data.get(), file.size);
+  if (!SetWindowIcon(icon.pixels, icon.width, icon.height)) {
+    LogPrintf("Window: icon %s refused", g_config.icon_file.c_str());
   }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/input_replay.h"
 #include "platform/key_mapping.h"
 #include "platform/raw_input.h"
+#include "platform/termination_signal.h"
 #include "platform/window.h"
 
 namespace quib {
@@ -75,6 +76,7 @@ void HandleWindowEvent(const SDL_WindowEvent& window,
 }  // namespace
 
 void PumpEvents(const std::function<void(const PlatformEvent&)>& handler) {
+  if (TerminationRequested()) handler({PlatformEventType::kQuit});
   if (!VideoStarted()) return;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {

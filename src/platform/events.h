@@ -28,8 +28,8 @@ struct PlatformEvent {
 };
 
 // Drains the event queue, recording keys, buttons and the cursor in the raw input table and
-// handing each event the engine handles to handler. Does nothing before the video subsystem
-// has started.
+// handing each event the engine handles to handler. A termination signal (SIGTERM, SIGINT)
+// is a quit event; apart from that, does nothing before the video subsystem has started.
 void PumpEvents(const std::function<void(const PlatformEvent&)>& handler);
 
 }  // namespace quib

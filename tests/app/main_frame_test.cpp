@@ -211,6 +211,23 @@ TEST_F(MainFrameTest, AltEnterRequestsTheFullScreenToggleForTheNextFrame) {
   EXPECT_FALSE(g_process.full_screen_toggle_requested);
 }
 
+TEST_F(MainFrameTest, MouseMappingFollowsAWindowResizedByTheWindowManager) {
+  g_config.width = 400;
+  g_config.height = 300;
+  CreateMainWindow();
+  MouseMovedTo(200, 100);
+  EXPECT_EQ(MouseGameX(), 200);
+  EXPECT_EQ(MouseGameY(), 100);
+  MainWindowResized(800, 600);  // the game is stretched over twice the pixels
+  MouseMovedTo(200, 100);
+  EXPECT_EQ(MouseGameX(), 100);
+  EXPECT_EQ(MouseGameY(), 50);
+  MainWindowResized(0, 0);  // a collapsed window changes nothing
+  MouseMovedTo(799, 599);
+  EXPECT_EQ(MouseGameX(), 399);
+  EXPECT_EQ(MouseGameY(), 299);
+}
+
 TEST_F(MainFrameTest, EnterAloneDoesNotToggle) {
   SetRawKey(13, true);
   Pass(20);

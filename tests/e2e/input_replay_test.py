@@ -133,29 +133,61 @@ end
 
 
 class SessionEndTest(GameTestCase):
-    def test_sigterm_ends_the_session_without_asking_exit(self):
-        script = RECORDER + 'function exit() log("exit asked") return true end\n'
+    def terminate_when_logged(self, marker, script, timing=("--fixed-dt=0.02", "--pace")):
+        """Runs the game in real time, sends SIGTERM once the log shows marker and returns
+        the exit status and the log."""
         self.make_game(config=BASIC_CONFIG + "confirm_exit = true\n", init_lua=script)
         process = subprocess.Popen(
-            [QUIB, "--headless", "--frames=100000", "--fixed-dt=0.02", "--pace"],
+            [QUIB, "--headless", "--frames=100000000", *timing],
             cwd=self.game, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         log_path = self.game / "user" / "log.txt"
         try:
             deadline = time.monotonic() + 30
             while time.monotonic() < deadline:
-                if log_path.exists() and "u3 " in log_path.read_text(errors="replace"):
+                if log_path.exists() and marker in log_path.read_text(errors="replace"):
                     break
-                time.sleep(0.05)
+                time.sleep(0.02)
             process.send_signal(signal.SIGTERM)
             returncode = process.wait(timeout=30)
         finally:
             if process.poll() is None:
                 process.kill()
                 process.wait()
+        return returncode, log_path.read_text(errors="replace")
+
+    def test_sigterm_ends_the_session_without_asking_exit(self):
+        script = RECORDER + 'function exit() log("exit asked") end\n'
+        returncode, log = self.terminate_when_logged("u3 ", script)
         self.assertEqual(returncode, 0)
-        log = log_path.read_text(errors="replace")
         self.assertNotIn("exit asked", log)
         self.assertTrue(log.rstrip().endswith("destroy"))
+
+    def test_sigterm_during_start_up_still_shuts_down_normally(self):
+        # The boot callback keeps the processor busy for a second of the real clock: the
+        # signal arrives before the window exists, and the loop ends before its first frame.
+        script = RECORDER + """
+function boot()
+  log("booting")
+  local start = timer_time()
+  while timer_time() - start < 1.0 do end
+end
+"""
+        returncode, log = self.terminate_when_logged("booting", script, timing=())
+        self.assertEqual(returncode, 0)
+        self.assertEqual(updates(log), [])
+        self.assertTrue(log.rstrip().endswith("destroy"))
+
+
+class WindowIconTest(GameTestCase):
+    def test_missing_icon_file_and_icon_id_leave_the_window_without_icon(self):
+        for config, line in (('icon_file = "missing.png"\n',
+                              "Window: icon file missing.png not found, no icon"),
+                             ("icon_id = 101\n", "Window: icon_id 101 ignored")):
+            with self.subTest(config=config):
+                self.make_game(config=BASIC_CONFIG + config, init_lua=RECORDER)
+                run = self.run_headless(2, 0.02)
+                self.assertRanCleanly(run)
+                self.assertIn(line, run.log())
 
 
 if __name__ == "__main__":

@@ -63,7 +63,7 @@ class X11WindowTest(GameTestCase):
     def test_window_has_its_title_icon_and_a_fixed_size(self):
         self.make_game(config=BASIC_CONFIG + 'product_name = "Quib Smoke"\nwidth = 320\n'
                        'height = 200\nicon_file = "icon.png"\n', init_lua=KEY_RECORDER)
-        self.write("data/icon.png", png_rgba(16, 16, (255, 0, 0, 255)))
+        self.write("icon.png", png_rgba(16, 16, (255, 0, 0, 255)))
         # The engine runs in real time while xprop looks at its window, then is told to stop.
         script = (
             f'"{QUIB}" --frames=100000 --fixed-dt=0.02 --pace & pid=$!\n'
