@@ -132,35 +132,39 @@ class OpenGLTextureFileTest : public OpenGLRenderTest {
   }
 };
 
-TEST_F(OpenGLTextureFileTest, SixteenBitTexturesKeepTheHighBitsOfEachChannel) {
-  TheRenderer().tex_16bit = true;
-  // With alpha: 4-4-4-4. Grey 128 keeps the nibble 8, which reads back as 8 x 17 = 136.
-  Texture* rgba = Keep(LoadTexture("rgba.png"));
-  // Without alpha: 5-6-5 data (the driver keeps at least 5 bits a channel). Grey 18 keeps
-  // 2 of 31, which reads back as 16. (rgb16.png: grey.png would pair with grey_alpha.png.)
-  Texture* opaque = Keep(LoadTexture("rgb16.png"));
-  ASSERT_NE(rgba->native_handle, 0u);
-  ASSERT_NE(opaque->native_handle, 0u);
-  SetBlendMode(BlendMode::kNone);
-  DrawWhole(rgba, 0, 0, 4, 2);
-  DrawWhole(opaque, 0, 10, 4, 2);
-  const BackBuffer back = ReadBack();
-  EXPECT_EQ(back.at(kGameLeft + 0, 0), (Rgb{255, 0, 0}));
-  EXPECT_EQ(back.at(kGameLeft + 3, 0), (Rgb{136, 136, 136}));
-  EXPECT_EQ(back.at(kGameLeft + 1, 10), (Rgb{16, 16, 16}));
-  EXPECT_EQ(back.at(kGameLeft + 3, 10), (Rgb{255, 255, 255}));
-}
+struct StorageCase {
+  bool sixteen_bit;
+  Rgb grey_with_alpha;  // pixel 3 of rgba.png: grey 128, alpha 64
+  Rgb grey_opaque;      // pixel 1 of rgb16.png: grey 18, no alpha
+};
 
-TEST_F(OpenGLTextureFileTest, ThirtyTwoBitTexturesKeepEveryBit) {
-  Texture* rgba = Keep(LoadTexture("rgba.png"));
-  Texture* opaque = Keep(LoadTexture("rgb16.png"));
+TEST_F(OpenGLTextureFileTest, TexturesKeepTheBitsOfTheirStorageFormat) {
+  // 16 bits with alpha is 4-4-4-4: grey 128 keeps the nibble 8, read back as 8 x 17 = 136.
+  // Without alpha it is 5-6-5 data (the driver keeps at least 5 bits a channel): grey 18 keeps
+  // 2 of 31, read back as 16. (Not grey.png: it would pair with grey_alpha.png.)
+  const StorageCase cases[] = {
+      {false, {128, 128, 128}, {18, 18, 18}},
+      {true, {136, 136, 136}, {16, 16, 16}},
+  };
   SetBlendMode(BlendMode::kNone);
-  DrawWhole(rgba, 0, 0, 4, 2);
-  DrawWhole(opaque, 0, 10, 4, 2);
-  const BackBuffer back = ReadBack();
-  EXPECT_EQ(back.at(kGameLeft + 3, 0), (Rgb{128, 128, 128}));
-  EXPECT_EQ(back.at(kGameLeft + 1, 10), (Rgb{18, 18, 18}));
-  EXPECT_EQ(back.at(kGameLeft + 2, 10), (Rgb{0, 0, 255}));
+  for (const StorageCase& c : cases) {
+    SCOPED_TRACE(c.sixteen_bit ? "16 bits" : "32 bits");
+    TheRenderer().tex_16bit = c.sixteen_bit;
+    Texture* with_alpha = LoadTexture("rgba.png");
+    Texture* opaque = LoadTexture("rgb16.png");
+    ASSERT_NE(with_alpha->native_handle, 0u);
+    ASSERT_NE(opaque->native_handle, 0u);
+    DrawWhole(with_alpha, 0, 0, 4, 2);
+    DrawWhole(opaque, 0, 10, 4, 2);
+    const BackBuffer back = ReadBack();
+    EXPECT_EQ(back.at(kGameLeft + 0, 0), (Rgb{255, 0, 0}));
+    EXPECT_EQ(back.at(kGameLeft + 3, 0), c.grey_with_alpha);
+    EXPECT_EQ(back.at(kGameLeft + 1, 10), c.grey_opaque);
+    EXPECT_EQ(back.at(kGameLeft + 2, 10), (Rgb{0, 0, 255}));
+    ReleaseTexture(with_alpha);
+    ReleaseTexture(opaque);
+    CollectTextures();
+  }
 }
 
 Texture* MakeRenderTarget(int size) {
