@@ -16,11 +16,25 @@ constexpr size_t kMaxBitmapPath = 1023;
 
 // Keys of the settings table that are settings, not animations.
 bool IsSettingKey(std::string_view key) {
-  static const char* const kSettings[] = {
-      "type",  "id",      "mouse_highlight", "alpha",       "color",
-      "blending", "blending_src", "blending_dst", "exclude_from_shape",
-      "relative_to", "enabled", "on_kill", "x", "y", "z", "angle", "scale", "scale_x",
-      "scale_y"};
+  static const char* const kSettings[] = {"type",
+                                          "id",
+                                          "mouse_highlight",
+                                          "alpha",
+                                          "color",
+                                          "blending",
+                                          "blending_src",
+                                          "blending_dst",
+                                          "exclude_from_shape",
+                                          "relative_to",
+                                          "enabled",
+                                          "on_kill",
+                                          "x",
+                                          "y",
+                                          "z",
+                                          "angle",
+                                          "scale",
+                                          "scale_x",
+                                          "scale_y"};
   for (const char* setting : kSettings) {
     if (key == setting) return true;
   }

@@ -70,15 +70,15 @@ void BitmapComponent::draw(const NodeTransform& t, float alpha) {
     SetSpriteCrop(static_cast<int>(crop_x_), static_cast<int>(std::max(crop_y_, 0.0f)),
                   static_cast<int>(crop_width_), static_cast<int>(crop_height_));
   }
-  DrawSprite(texture_, sprite_, t.x, t.y, 0, t.angle, alpha, t.scale_x, t.scale_y, color(), 0,
-             0, 0, 0);
+  DrawSprite(texture_, sprite_, t.x, t.y, 0, t.angle, alpha, t.scale_x, t.scale_y, color(), 0, 0, 0,
+             0);
 }
 
 int BitmapComponent::luaChangeBitmap(lua_State* state) {
   std::string path = LuaArgString(state);
   int sprite_type = lua_type(state, 3);
-  sprite_ = (sprite_type == LUA_TSTRING || sprite_type == LUA_TNUMBER) ? lua_tostring(state, 3)
-                                                                       : "main";
+  sprite_ =
+      (sprite_type == LUA_TSTRING || sprite_type == LUA_TNUMBER) ? lua_tostring(state, 3) : "main";
   if (path != bitmap_ || !texture_) {
     Texture* loaded = LoadTexture(path);
     if (texture_) ReleaseTexture(texture_);

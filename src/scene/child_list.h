@@ -9,9 +9,8 @@
 // children are taken out and destroyed.
 #pragma once
 
-#include <lua.hpp>
-
 #include <algorithm>
+#include <lua.hpp>
 #include <memory>
 #include <string_view>
 #include <vector>

@@ -141,9 +141,7 @@ NodeTransform GameClass::localTransform() const {
   return NodeTransform{x_.value(), y_.value(), angle_.value(), scale_x_.value(), scale_y_.value()};
 }
 
-NodeTransform GameClass::effectiveTransform() const {
-  return parent_ ? world_ : localTransform();
-}
+NodeTransform GameClass::effectiveTransform() const { return parent_ ? world_ : localTransform(); }
 
 void GameClass::updateWorldTransform() {
   if (!parent_) return;
@@ -332,18 +330,14 @@ int GameClass::luaX(lua_State* state) { return PushNumbers(state, {x_.value()});
 int GameClass::luaY(lua_State* state) { return PushNumbers(state, {y_.value()}); }
 int GameClass::luaZ(lua_State* state) { return PushNumbers(state, {z_}); }
 int GameClass::luaXY(lua_State* state) { return PushNumbers(state, {x_.value(), y_.value()}); }
-int GameClass::luaXYZ(lua_State* state) {
-  return PushNumbers(state, {x_.value(), y_.value(), z_});
-}
+int GameClass::luaXYZ(lua_State* state) { return PushNumbers(state, {x_.value(), y_.value(), z_}); }
 int GameClass::luaAngle(lua_State* state) { return PushNumbers(state, {angle_.value()}); }
 int GameClass::luaScaleX(lua_State* state) { return PushNumbers(state, {scale_x_.value()}); }
 int GameClass::luaScaleY(lua_State* state) { return PushNumbers(state, {scale_y_.value()}); }
 int GameClass::luaXAbs(lua_State* state) { return PushNumbers(state, {world_.x}); }
 int GameClass::luaYAbs(lua_State* state) { return PushNumbers(state, {world_.y}); }
 int GameClass::luaXYAbs(lua_State* state) { return PushNumbers(state, {world_.x, world_.y}); }
-int GameClass::luaXYZAbs(lua_State* state) {
-  return PushNumbers(state, {world_.x, world_.y, z_});
-}
+int GameClass::luaXYZAbs(lua_State* state) { return PushNumbers(state, {world_.x, world_.y, z_}); }
 int GameClass::luaAngleAbs(lua_State* state) { return PushNumbers(state, {world_.angle}); }
 int GameClass::luaScaleXAbs(lua_State* state) { return PushNumbers(state, {world_.scale_x}); }
 int GameClass::luaScaleYAbs(lua_State* state) { return PushNumbers(state, {world_.scale_y}); }

@@ -13,7 +13,7 @@
 namespace quib {
 
 const char* const kMouseCallbackNames[kMouseCallbackCount] = {
-    "on_mouse_over", "on_mouse_in",    "on_mouse_out",  "on_left_click",
+    "on_mouse_over",  "on_mouse_in",  "on_mouse_out",  "on_left_click",
     "on_right_click", "on_left_down", "on_right_down",
 };
 
@@ -153,7 +153,9 @@ void GameObject::mouseHit() {
     fireCallback(kMouseCallbackNames[which], mouse_callbacks_[static_cast<size_t>(which)]);
   };
   // A callback may set the scene's ignore flag: it is read at each click.
-  auto clicks_ignored = [this] { return layer_ && layer_->scene() && layer_->scene()->ignoreNextClick(); };
+  auto clicks_ignored = [this] {
+    return layer_ && layer_->scene() && layer_->scene()->ignoreNextClick();
+  };
   if (!mouse_over_) {
     mouse_over_ = true;
     fire(kOnMouseIn);

@@ -26,8 +26,8 @@ std::optional<float> ReadFloat(std::string_view& text) {
   if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
   if (!rest.empty() && rest.front() == '+') return std::nullopt;
   float value = 0;
-  auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value,
-                                      std::chars_format::general);
+  auto [end, error] =
+      std::from_chars(rest.data(), rest.data() + rest.size(), value, std::chars_format::general);
   if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
   text.remove_prefix(static_cast<size_t>(end - text.data()));
   return value;

@@ -15,7 +15,13 @@
 
 namespace quib {
 
-enum class Easing : uint8_t { kDefault = 0, kLinear = 1, kCosine = 2, kAccelerate = 3, kDecelerate = 4 };
+enum class Easing : uint8_t {
+  kDefault = 0,
+  kLinear = 1,
+  kCosine = 2,
+  kAccelerate = 3,
+  kDecelerate = 4
+};
 
 struct InterpolatorKey {
   float time = 0;

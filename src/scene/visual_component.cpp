@@ -1,8 +1,9 @@
 #include "scene/visual_component.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "render/render.h"
 #include "scene/game_object.h"

@@ -1,8 +1,8 @@
 #include "scene/interpolator.h"
 
 #include <gtest/gtest.h>
-#include <lua.hpp>
 
+#include <lua.hpp>
 #include <string>
 #include <vector>
 
@@ -127,10 +127,10 @@ TEST(InterpolationArg, ReadsNumbersNumericStringsAndCurves) {
     bool playing;
   };
   const ArgCase cases[] = {
-      {"return 7", true, 7, false},        {"return '7'", true, 7, false},
+      {"return 7", true, 7, false},          {"return '7'", true, 7, false},
       {"return ' 2.5 '", true, 2.5f, false}, {"return '0x10'", true, 16, false},
-      {"return '0=1 1=2'", true, 1, true}, {"return 'jump'", true, 0, false},
-      {"return nil", false, 9, false},     {"return true", false, 9, false},
+      {"return '0=1 1=2'", true, 1, true},   {"return 'jump'", true, 0, false},
+      {"return nil", false, 9, false},       {"return true", false, 9, false},
       {"return {}", false, 9, false},
   };
   for (const ArgCase& c : cases) {
