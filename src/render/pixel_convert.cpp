@@ -51,6 +51,18 @@ const uint8_t* SourcePixels(const ImageView& image, bool dither, const int bits[
   return scratch.data();
 }
 
+// One 16-bit value per pixel from pack(R, G, B, A bytes), dithered first when asked.
+template <typename Pack>
+std::vector<uint16_t> PackPixels(const ImageView& image, bool dither, const int bits[4], Pack pack) {
+  const size_t count = PixelCount(image);
+  std::vector<uint16_t> result(count);
+  if (count == 0) return result;
+  std::vector<uint8_t> scratch;
+  const uint8_t* p = SourcePixels(image, dither, bits, scratch);
+  for (size_t i = 0; i < count; ++i, p += 4) result[i] = static_cast<uint16_t>(pack(p));
+  return result;
+}
+
 }  // namespace
 
 void DitherPixels(uint8_t* rgba, int width, int height, const int bits[4]) {
@@ -82,30 +94,17 @@ void DitherPixels(uint8_t* rgba, int width, int height, const int bits[4]) {
 
 std::vector<uint16_t> ConvertTo565(const ImageView& image, bool dither) {
   static constexpr int kBits[4] = {5, 6, 5, 0};
-  std::vector<uint8_t> scratch;
-  const size_t count = PixelCount(image);
-  std::vector<uint16_t> result(count);
-  if (count == 0) return result;
-  const uint8_t* p = SourcePixels(image, dither, kBits, scratch);
-  for (size_t i = 0; i < count; ++i, p += 4) {
-    result[i] = static_cast<uint16_t>((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | (p[2] >> 3));
-  }
-  return result;
+  return PackPixels(image, dither, kBits, [](const uint8_t* p) {
+    return (p[0] >> 3) << 11 | (p[1] >> 2) << 5 | (p[2] >> 3);
+  });
 }
 
 std::vector<uint16_t> ConvertTo4444(const ImageView& image, bool dither, Order4444 order) {
   static constexpr int kBits[4] = {4, 4, 4, 4};
-  std::vector<uint8_t> scratch;
-  const size_t count = PixelCount(image);
-  std::vector<uint16_t> result(count);
-  if (count == 0) return result;
-  const uint8_t* p = SourcePixels(image, dither, kBits, scratch);
-  for (size_t i = 0; i < count; ++i, p += 4) {
+  return PackPixels(image, dither, kBits, [order](const uint8_t* p) {
     const int r = p[0] >> 4, g = p[1] >> 4, b = p[2] >> 4, a = p[3] >> 4;
-    result[i] = static_cast<uint16_t>(order == Order4444::kRGBA ? r << 12 | g << 8 | b << 4 | a
-                                                                : a << 12 | r << 8 | g << 4 | b);
-  }
-  return result;
+    return order == Order4444::kRGBA ? r << 12 | g << 8 | b << 4 | a : a << 12 | r << 8 | g << 4 | b;
+  });
 }
 
 }  // namespace quib
