@@ -17,6 +17,10 @@ namespace quib {
 namespace {
 
 using Pixel = std::array<int, 4>;
+const Pixel kRed = {255, 0, 0, 255};
+const Pixel kGreen = {0, 255, 0, 255};
+const Pixel kBlue = {0, 0, 255, 255};
+const Pixel kWhite = {255, 255, 255, 255};
 
 // The fixture folder mounted as the only container.
 class ImageLoaderTest : public ::testing::Test {
@@ -47,16 +51,17 @@ struct PictureCase {
 
 TEST_F(ImageLoaderTest, DecodesEveryPngKindToRgba) {
   const PictureCase cases[] = {
-      {"grey.png", false, {{0, 0, 0, 255}, {64, 64, 64, 255}, {191, 191, 191, 255}, {255, 255, 255, 255}}},
-      {"grey_alpha.png", true, {{128, 128, 128, 255}, {128, 128, 128, 128}, {128, 128, 128, 0}, {128, 128, 128, 64}}},
+      {"grey.png", false, {{0, 0, 0, 255}, {64, 64, 64, 255}, {191, 191, 191, 255}, kWhite}},
+      {"grey_alpha.png", true, {{128, 128, 128, 255}, {128, 128, 128, 128}, {128, 128, 128, 0},
+                                {128, 128, 128, 64}}},
       // Palette with a transparency chunk: alpha comes from the chunk after expansion.
-      {"palette_alpha.png", true, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {0, 0, 0, 0}}},
-      {"palette_opaque.png", false, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}}},
-      {"rgba.png", true, {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 0}, {128, 128, 128, 64}}},
+      {"palette_alpha.png", true, {kRed, kGreen, kBlue, {0, 0, 0, 0}}},
+      {"palette_opaque.png", false, {kRed, kGreen, kBlue, kWhite}},
+      {"rgba.png", true, {kRed, {0, 255, 0, 128}, {0, 0, 255, 0}, {128, 128, 128, 64}}},
       // 16-bit samples keep their high byte (0x12C0 -> 0x12).
-      {"rgb16.png", false, {{255, 0, 0, 255}, {18, 18, 18, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}}},
+      {"rgb16.png", false, {kRed, {18, 18, 18, 255}, kBlue, kWhite}},
       // Upper-case extension: stb_image reads it, with the same result as libpng.
-      {"picture.PNG", true, {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 0}, {128, 128, 128, 64}}},
+      {"picture.PNG", true, {kRed, {0, 255, 0, 128}, {0, 0, 255, 0}, {128, 128, 128, 64}}},
   };
   for (const PictureCase& c : cases) {
     SCOPED_TRACE(c.file);
