@@ -49,7 +49,7 @@ void FillLockedFromRegion(const uint8_t* pixels, int width, int height, RegionFo
   for (int y = 0; y < height; ++y) {
     uint8_t* row = locked.bits + size_t(y) * size_t(locked.pitch);
     for (int x = 0; x < width; ++x) {
-      uint8_t bgra[4];
+      uint8_t bgra[4] = {0, 0, 0, 0};
       switch (region) {
         case RegionFormat::kRGB: {
           const uint8_t* p = pixels + (size_t(y) * size_t(width) + size_t(x)) * 3;
