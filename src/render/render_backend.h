@@ -67,7 +67,9 @@ struct BlankTextureRequest {
 };
 
 // A created texture: its handle (0 when creation failed, after the back end logged why) and
-// the size the device really allocated (after any rounding it applies).
+// the size the device really allocated. Pictures arrive already padded as the settings ask,
+// and their size is reported unchanged (D3D9: the size of level 0). Blank textures: OpenGL
+// rounds both sides up to powers of two whatever the settings say; D3D9 keeps the size.
 struct NativeTexture {
   NativeHandle handle = 0;
   int width = 0;

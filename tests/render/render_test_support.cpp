@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "render/texture.h"
@@ -87,8 +86,12 @@ void GameFolder::writeText(const std::string& relative, const std::string& text)
 }
 
 std::vector<uint8_t> GameFolder::read(const std::string& relative) const {
-  std::ifstream in(*this / relative, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ifstream in(*this / relative, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::vector<uint8_t> bytes(static_cast<size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 void WritePng(const std::string& path, const Picture& picture, int channels) {
