@@ -1,0 +1,367 @@
+// Scenes drawn through the renderer onto the recording back end: list order, the render
+// frame's state set-up and restore, the grid mesh, prerendered layers, and the bitmap
+// components' textures, sizes and animations.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "render/render_color.h"
+#include "render/texture.h"
+#include "render_test_support.h"
+#include "scene/animated_bitmap_component.h"
+#include "scene/animated_grid_component.h"
+#include "scene_test_support.h"
+
+namespace quib::test {
+namespace {
+
+// The renderer fixture of the render tests, used as a member.
+class RendererHarness : public RendererTest {
+ public:
+  using RendererTest::backend;
+  using RendererTest::DesignVertex;
+  using RendererTest::StartRenderer;
+  void Stop() { RendererTest::TearDown(); }
+  void TestBody() override {}
+};
+
+class SceneRenderTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    folder_ = std::make_unique<GameFolder>();
+    Picture sheet(128, 16);
+    WritePng(*folder_ / "sheet.png", sheet, 4);
+    // Ten 8 x 8 frames f0 .. f9 (hotspot 4, 4) and a 64 x 16 "wide" sprite.
+    std::string atlas;
+    for (int i = 0; i < 10; ++i) {
+      atlas += "f" + std::to_string(i) + " " + std::to_string(i * 8) + " 0 8 8 4 4\n";
+    }
+    atlas += "wide 64 0 64 16 32 8\n";
+    folder_->writeText("sheet.txt", atlas);
+    WritePng(*folder_ / "plain.png", Picture(32, 32), 4);
+    renderer_.StartRenderer(BackendKind::kD3D9);
+    AllocateBatchLayers();
+  }
+  void TearDown() override {
+    SceneTest::TearDown();  // the Lua state first: it owns the scene and its textures
+    renderer_.Stop();
+    folder_.reset();
+  }
+
+  RecordingBackend& backend() { return renderer_.backend(); }
+  // Renders the scene s and flushes the batches, recording only that.
+  void RenderScene() {
+    backend().clearRecording();
+    Run("s:render()");
+    FlushBatches(kAllBatchLayers);
+  }
+  size_t CallIndex(const std::string& call) const {
+    const auto& calls = renderer_backend().calls;
+    return static_cast<size_t>(std::find(calls.begin(), calls.end(), call) - calls.begin());
+  }
+  const RecordingBackend& renderer_backend() const {
+    return const_cast<RendererHarness&>(renderer_).backend();
+  }
+  template <class T>
+  T* Global(const char* name) {
+    lua_getglobal(state_, name);
+    T* object = dynamic_cast<T*>(LuaToObject(state_, -1));
+    lua_pop(state_, 1);
+    return object;
+  }
+
+  RendererHarness renderer_;
+  std::unique_ptr<GameFolder> folder_;
+};
+
+// x of the first vertex of each quad of a draw, in design pixels.
+std::vector<int> QuadLefts(const RecordedDraw& draw) {
+  std::vector<int> lefts;
+  for (size_t i = 0; i + 3 < draw.vertices.size(); i += 4) {
+    RenderVertex v = RendererHarness::DesignVertex(draw.vertices[i], BackendKind::kD3D9);
+    lefts.push_back(static_cast<int>(std::lround(v.x)));
+  }
+  return lefts;
+}
+
+constexpr const char* kBitmapHelper = R"(
+  function bitmap(object, settings)
+    local b = BitmapComponent()
+    object:attach_component(b)
+    settings.bitmap = settings.bitmap or 'sheet.png'
+    b:setup(settings)
+    return b
+  end
+)";
+
+TEST_F(SceneRenderTest, DrawsLayersAndObjectsInListOrderAndSortReordersThem) {
+  Run(kBitmapHelper);
+  Run(R"(
+    s = new_scene('back', 'front')
+    a = obj(s:layer('back'), 'a', {x = 104, z = 2})
+    b = obj(s:layer('back'), 'b', {x = 204, z = 1})
+    c = obj(s:layer('front'), 'c', {x = 304})
+    for _, o in ipairs{a, b, c} do bitmap(o, {sprite = 'f0'}) end
+  )");
+  RenderScene();
+  ASSERT_EQ(backend().draws.size(), 1u);  // one texture: one batch
+  EXPECT_EQ(QuadLefts(backend().draws[0]), (std::vector<int>{100, 200, 300}));
+  Run("s:layer('back'):sort()");
+  RenderScene();
+  ASSERT_EQ(backend().draws.size(), 1u);
+  EXPECT_EQ(QuadLefts(backend().draws[0]), (std::vector<int>{200, 100, 300}));
+  // A disabled object and a dead layer are not drawn.
+  Run("b:set_enabled(false) s:layer('front'):kill()");
+  RenderScene();
+  ASSERT_EQ(backend().draws.size(), 1u);
+  EXPECT_EQ(QuadLefts(backend().draws[0]), (std::vector<int>{100}));
+}
+
+TEST_F(SceneRenderTest, BlendingAndAlphaTestAreSetForTheComponentAndRestored) {
+  Run(kBitmapHelper);
+  Run(R"(
+    s = new_scene('l')
+    o = obj(s:layer('l'), 'o', {x = 10})
+    bitmap(o, {sprite = 'f1', blending = 'Additive', alpha_test_function = 'greater',
+               alpha_test_value = 0.5})
+  )");
+  RenderScene();
+  int greater = CompareFuncFromName("greater");
+  size_t test_on = CallIndex("alphaTest " + std::to_string(greater) + " 127");
+  size_t draw = CallIndex("draw 4 6");
+  size_t test_off = CallIndex("alphaTest 7 0");
+  ASSERT_LT(test_on, backend().calls.size());
+  EXPECT_LT(test_on, draw);
+  ASSERT_LT(draw, backend().calls.size());
+  EXPECT_LT(draw, test_off);
+  ASSERT_LT(test_off, backend().calls.size());
+  // Additive blending while drawing, normal alpha blending afterwards.
+  EXPECT_EQ(backend().draws[0].blend_destination, kBlendOne);
+  auto factors = backend().callsStartingWith("blendFactors");
+  ASSERT_FALSE(factors.empty());
+  EXPECT_EQ(factors.back(), "blendFactors 5 6");
+}
+
+TEST_F(SceneRenderTest, AGridIsOneIndexedDrawOfItsMesh) {
+  Run(R"(
+    s = new_scene('l')
+    o = obj(s:layer('l'), 'o', {x = 100, y = 100})
+    grid = AnimatedGridComponent()
+    o:attach_component(grid)
+    grid:setup{bitmap = 'sheet.png', sprite = 'wide', rows = 2, columns = 2, fx = 'water'}
+    s:update(0.25)
+  )");
+  auto* grid = Global<AnimatedGridComponent>("grid");
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->mesh().size(), 9u);
+  EXPECT_EQ(grid->indices().size(), 24u);
+  EXPECT_EQ(std::vector<uint16_t>(grid->indices().begin(), grid->indices().begin() + 6),
+            (std::vector<uint16_t>{0, 1, 4, 0, 4, 3}));
+  RenderScene();
+  ASSERT_EQ(backend().draws.size(), 1u);
+  EXPECT_EQ(backend().draws[0].vertices.size(), 9u);
+  EXPECT_EQ(backend().draws[0].indices.size(), 24u);
+  EXPECT_EQ(backend().draws[0].address_mode, kAddressWrap);
+  // The top row of a water grid stays put: its first vertex is the pivot offset.
+  RenderVertex top_left =
+      RendererHarness::DesignVertex(backend().draws[0].vertices[0], BackendKind::kD3D9);
+  EXPECT_NEAR(top_left.x, 100 - 32, 0.01);
+  EXPECT_NEAR(top_left.y, 100 - 8, 0.01);
+}
+
+TEST_F(SceneRenderTest, GridSizesThatCannotBeDrawnAreRefused) {
+  Run(R"(
+    s = new_scene('l')
+    o = obj(s:layer('l'), 'o')
+    thin = AnimatedGridComponent()
+    o:attach_component(thin)
+    thin:setup{bitmap = 'sheet.png', sprite = 'wide', rows = 0, columns = -3}
+    huge = AnimatedGridComponent()
+    o:attach_component(huge)
+    huge:setup{bitmap = 'sheet.png', sprite = 'wide', rows = 300, columns = 300}
+  )");
+  auto* thin = Global<AnimatedGridComponent>("thin");
+  auto* huge = Global<AnimatedGridComponent>("huge");
+  EXPECT_EQ(thin->rows(), 1);
+  EXPECT_EQ(thin->columns(), 1);
+  EXPECT_EQ(huge->rows(), 3);
+  EXPECT_EQ(huge->columns(), 1);
+  EXPECT_EQ(LogCount("each is at least 1"), 1);
+  EXPECT_EQ(LogCount("need more than 65535 vertices"), 1);
+}
+
+TEST_F(SceneRenderTest, APrerenderedLayerIsCapturedOnceAndDrawnAsOneImage) {
+  Run(kBitmapHelper);
+  Run(R"(
+    s = new_scene('l')
+    l = s:layer('l')
+    for i = 1, 3 do bitmap(obj(l, 'o' .. i, {x = i * 20}), {sprite = 'f2'}) end
+  )");
+  backend().clearRecording();
+  EXPECT_EQ(Eval("l:switch_to_prerendered()"), "true");
+  const auto& calls = backend().calls;
+  size_t begin = static_cast<size_t>(std::find_if(calls.begin(), calls.end(),
+                                                  [](const std::string& call) {
+                                                    return call.rfind("beginRenderTarget", 0) == 0;
+                                                  }) -
+                                     calls.begin());
+  ASSERT_LT(begin, calls.size()) << ::testing::PrintToString(calls);
+  size_t alpha_only = CallIndex("colorMask 0001");
+  size_t colour_only = CallIndex("colorMask 1110");
+  size_t all = CallIndex("colorMask 1111");
+  size_t end = CallIndex("endRenderTarget");
+  EXPECT_LT(begin, alpha_only);
+  EXPECT_LT(alpha_only, colour_only);
+  EXPECT_LT(colour_only, all);
+  EXPECT_LT(all, end);
+  EXPECT_EQ(std::count_if(calls.begin() + static_cast<long>(begin),
+                          calls.begin() + static_cast<long>(end),
+                          [](const std::string& call) { return call.rfind("draw ", 0) == 0; }),
+            2);  // the layer drawn twice, each pass one batch of three quads
+
+  RenderScene();
+  ASSERT_EQ(backend().draws.size(), 1u);
+  EXPECT_EQ(backend().draws[0].vertices.size(), 4u);
+  NativeHandle sheet = 0;
+  for (const Texture* texture : TextureList()) {
+    if (texture->name.find("sheet") != std::string::npos) sheet = texture->native_handle;
+  }
+  EXPECT_NE(backend().draws[0].texture, sheet);
+  Run("l:switch_to_regular()");
+  RenderScene();
+  ASSERT_EQ(backend().draws.size(), 1u);
+  EXPECT_EQ(backend().draws[0].vertices.size(), 12u);
+}
+
+TEST_F(SceneRenderTest, AFailedCaptureLeavesTheLayerRegular) {
+  Run(kBitmapHelper);
+  Run("s = new_scene('l') l = s:layer('l') bitmap(obj(l, 'o'), {sprite = 'f2'})");
+  backend().fail_render_targets = true;
+  EXPECT_EQ(Eval("l:switch_to_prerendered()"), "false");
+  RenderScene();
+  ASSERT_EQ(backend().draws.size(), 1u);
+  EXPECT_EQ(backend().draws[0].vertices.size(), 4u);
+}
+
+TEST_F(SceneRenderTest, MouseHighlightDrivesTheDrawAlpha) {
+  Run(kBitmapHelper);
+  Run(R"(
+    s = new_scene('l')
+    o = obj(s:layer('l'), 'o', {x = 100, y = 100})
+    glow = bitmap(o, {sprite = 'wide', mouse_highlight = true})
+    box(o, {w = 64, h = 16, cx = 32, cy = 8})
+  )");
+  RenderScene();
+  EXPECT_TRUE(backend().draws.empty());  // not hovered: invisible
+  SetMouse(100, 100);
+  Run("s:update(0.1)");
+  EXPECT_EQ(Eval("glow:alpha_abs()"), "0.5");
+  Run("s:update(0.1)");
+  EXPECT_EQ(Eval("glow:alpha_abs()"), "1");
+  SetMouse(0, 0);
+  Run("s:update(0.1) s:update(0.1)");
+  EXPECT_EQ(Eval("glow:alpha_abs()"), "0");
+}
+
+TEST_F(SceneRenderTest, BitmapSizeComesFromTheSpriteAndFitsShapes) {
+  Run(kBitmapHelper);
+  Run(R"(
+    s = new_scene('l')
+    o = obj(s:layer('l'), 'o')
+    b = bitmap(o, {sprite = 'wide', color = '80ff8000'})
+    shape = BoxShapeComponent()
+    o:attach_component(shape)
+    circle = CircleShapeComponent()
+    o:attach_component(circle)
+    o:prepare_components()
+  )");
+  EXPECT_EQ(
+      Eval("table.concat({b:size()}, ',') .. ';' .. table.concat({b:center_position()}, ',')"),
+      "64,16;32,8");
+  EXPECT_EQ(Eval("table.concat({shape:box()}, ',')"), "-32,-8,32,8");
+  EXPECT_EQ(Eval("circle:radius()"), "32");
+  EXPECT_EQ(Eval("b:color()"), "ff8000");
+  Run("b:change_bitmap('plain.png')");
+  EXPECT_EQ(Eval("table.concat({b:size()}, ',')"), "32,32");
+}
+
+TEST_F(SceneRenderTest, ABitmapWithoutTextureIsFatal) {
+  Run("s = new_scene('l') o = obj(s:layer('l'), 'o') b = BitmapComponent() o:attach_component(b)");
+  EXPECT_THROW(Run("b:setup{sprite = 'f1'}"), ErrorException);
+  EXPECT_EQ(LogCount("BitmapComponent is missing texture definition"), 1);
+}
+
+class AnimationTest : public SceneRenderTest {
+ protected:
+  // An animated bitmap 'anim' with the given definitions (a Lua table body).
+  AnimatedBitmapComponent* MakeAnimation(const std::string& definitions) {
+    Run("s = new_scene('l') o = obj(s:layer('l'), 'o') anim = AnimatedBitmapComponent() "
+        "o:attach_component(anim) anim:setup{" +
+        definitions + "}");
+    return Global<AnimatedBitmapComponent>("anim");
+  }
+  std::string Frame(AnimatedBitmapComponent* anim) {
+    return anim->frame() ? anim->frame()->sprite : "none";
+  }
+};
+
+TEST_F(AnimationTest, PlaysFramesByTimeThenTheQueue) {
+  AnimatedBitmapComponent* anim = MakeAnimation(
+      "run = 'fps=8 bitmap=sheet.png f0 f1 f2 f3 f4 f5 f6 f7 f8 f9', "
+      "rest = 'bitmap=sheet.png wide', idle = 'bitmap=sheet.png f5'");
+  EXPECT_EQ(anim->loadedBitmaps(), 1u);
+  EXPECT_EQ(Frame(anim), "f5");
+  EXPECT_EQ(Eval("table.concat({anim:size()}, ',')"), "8,8");  // from idle
+  Run("anim:play_animation('run') anim:queue_animation('rest', true)");
+  // Steps that are exact in binary: frame 9 shows from 9/8 s, the end is at 10/8 s.
+  Run("for i = 1, 8 do s:update(0.125) end");
+  EXPECT_EQ(Frame(anim), "f8");
+  Run("s:update(0.125) s:update(0.125)");
+  EXPECT_EQ(Frame(anim), "f9");
+  Run("s:update(0.125)");  // passes the end: the queued animation starts at its first frame
+  EXPECT_EQ(Frame(anim), "wide");
+  EXPECT_EQ(Eval("anim:queue_size()"), "0");
+  Run("anim:stop_animation() s:update(0.1)");
+  EXPECT_EQ(Eval("anim:is_animating()"), "false");
+  EXPECT_EQ(Frame(anim), "wide");  // the last frame stays drawn
+}
+
+TEST_F(AnimationTest, PingTurnsBackAndEndsAtTheStart) {
+  AnimatedBitmapComponent* anim =
+      MakeAnimation("idle = 'fps=8 ping bitmap=sheet.png f0 f1 f2 f3 f4 f5 f6 f7 f8 f9'");
+  Run("anim:play_animation('idle') for i = 1, 10 do s:update(0.125) end");
+  EXPECT_EQ(Frame(anim), "f9");
+  Run("s:update(0.125)");  // turns: time becomes the previous time minus one frame (9/8 s)
+  EXPECT_EQ(Frame(anim), "f9");
+  Run("s:update(0.125)");
+  EXPECT_EQ(Frame(anim), "f8");
+  Run("for i = 1, 8 do s:update(0.125) end");  // back at 0
+  EXPECT_EQ(Frame(anim), "f0");
+  EXPECT_EQ(Eval("anim:is_animating()"), "true");
+  Run("s:update(0.125)");
+  EXPECT_EQ(Eval("anim:is_animating()"), "false");
+}
+
+TEST_F(AnimationTest, FrameRatesThatCannotPlayAreReplaced) {
+  AnimatedBitmapComponent* anim = MakeAnimation(
+      "a = 'fps=0 bitmap=sheet.png f0', b = 'fps=-4 bitmap=sheet.png f0', "
+      "c = 'fps=nan bitmap=sheet.png f0', d = 'fps=inf bitmap=sheet.png f0'");
+  ASSERT_EQ(anim->animations().size(), 4u);
+  for (const Animation& animation : anim->animations()) {
+    EXPECT_EQ(animation.fps, 15) << animation.name;
+  }
+  EXPECT_EQ(LogCount("is used"), 4);
+  Run("anim:play_animation('a', true) for i = 1, 5 do s:update(0.5) end");
+  EXPECT_EQ(Frame(anim), "f0");
+}
+
+TEST_F(AnimationTest, AFrameBeforeAnyBitmapIsFatal) {
+  EXPECT_THROW(MakeAnimation("walk = 'w1 w2'"), ErrorException);
+  EXPECT_EQ(LogCount("AnimatedBitmap - missing bitmap info for 'walk' (w1 w2)"), 1);
+}
+
+}  // namespace
+}  // namespace quib::test
