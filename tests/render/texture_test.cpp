@@ -235,6 +235,34 @@ TEST_F(TextureTest, ATextureIsNeverDestroyedWhileQueuedQuadsUseIt) {
   EXPECT_EQ(TheRenderer().bound_handle, 0);
 }
 
+TEST_F(TextureTest, RegionUpdatesAreCheckedAndDoNotChangeQueuedQuads) {
+  Texture* video = CreateBlankTexture(4, 2, 0, 0, true, false, false, true, true);
+  ASSERT_NE(video, nullptr);
+  AllocateBatchLayers(1);
+  DrawSprite(video, "main", 10, 10, 0, 0, 1, 1, 1, nullptr, 0, 0, 0, 0);
+  backend().clearRecording();
+  const uint8_t alpha[] = {10, 20};
+  UpdateTextureRegion(video, alpha, 2, 1, 2, 1, RegionFormat::kAlpha);
+  // The queued quad went out before the texture changed.
+  const std::string update = "updateTexture " + std::to_string(video->native_handle) + " 2 1 2 1 2";
+  EXPECT_EQ(backend().calls,
+            (std::vector<std::string>{"bind " + std::to_string(video->native_handle), "address 3",
+                                      "draw 4 6", update}));
+  EXPECT_EQ(TexelValues(Uploaded(video), 3, 1), (std::vector<int>{255, 255, 255, 20}));
+  const uint8_t rgb[] = {1, 2, 3, 4, 5, 6};
+  UpdateTextureRegion(video, rgb, 0, 0, 2, 1, RegionFormat::kRGB);
+  EXPECT_EQ(TexelValues(Uploaded(video), 1, 0), (std::vector<int>{4, 5, 6, 255}));
+
+  LogCapture log;
+  backend().clearRecording();
+  UpdateTextureRegion(video, rgb, 3, 0, 2, 1, RegionFormat::kRGB);   // past the right edge
+  UpdateTextureRegion(video, rgb, 0, -1, 1, 1, RegionFormat::kRGB);  // above the top
+  UpdateTextureRegion(video, rgb, 0, 0, 1, 1, static_cast<RegionFormat>(7));
+  EXPECT_TRUE(backend().callsStartingWith("updateTexture").empty());
+  EXPECT_TRUE(log.contains("UpdateTextureRegion: rectangle (3, 0, 2, 1)"));
+  ReleaseTexture(video);
+}
+
 TEST_F(TextureTest, BlankTexturesAndRenderTargets) {
   LogCapture log;
   Texture* target = CreateBlankTexture(100, 60, 50, 30, true, true, true, false, false);
