@@ -171,6 +171,35 @@ Texture* MakeRenderTarget(int size) {
   return CreateBlankTexture(size, size, 0, 0, true, false, true, false, false);
 }
 
+TEST_F(OpenGLTextureFileTest, DisplayChangeRebuildsTexturesAndTargetsOnANewContext) {
+  Texture* picture = LoadTexture("rgba.png");
+  Texture* target = MakeRenderTarget(8);
+  ASSERT_NE(target, nullptr);
+  EndFrameRendering();
+  {
+    DriverAllocationsUnchecked driver;
+    ReleaseRendererForDisplayChange();
+    EXPECT_EQ(picture->native_handle, 0u);
+    RestoreRendererAfterDisplayChange();
+  }
+  ASSERT_NE(picture->native_handle, 0u);
+  ASSERT_NE(target->render_buffer, 0u);
+
+  ASSERT_TRUE(BeginFrameRendering());
+  const float yellow[3] = {1, 1, 0};
+  ASSERT_TRUE(BeginRenderToTexture(target, 0xFF000000));
+  DrawBox(0, 0, 0, 8, 8, 0, 1, 1, yellow);
+  EndRenderToTexture();
+  SetBlendMode(BlendMode::kNone);
+  DrawWhole(picture, 0, 0, 4, 2);
+  DrawWhole(target, 10, 0, 8, 8);
+  const BackBuffer back = ReadBack();
+  EXPECT_EQ(back.at(kGameLeft + 0, 0), (Rgb{255, 0, 0}));
+  EXPECT_EQ(back.at(kGameLeft + 14, 4), (Rgb{255, 255, 0}));
+  ReleaseTexture(picture);
+  ReleaseTexture(target);
+}
+
 TEST_F(OpenGLDrawTest, RenderTargetIsSampledTheRightWayUp) {
   Texture* target = Keep(MakeRenderTarget(16));
   ASSERT_NE(target, nullptr);

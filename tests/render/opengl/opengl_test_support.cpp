@@ -9,7 +9,19 @@
 #include "render/texture.h"
 #include "support/log_capture.h"
 
+// LeakSanitizer's switches, present only in a sanitizer build.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
 namespace quib::test {
+
+DriverAllocationsUnchecked::DriverAllocationsUnchecked() {
+  if (__lsan_disable) __lsan_disable();
+}
+
+DriverAllocationsUnchecked::~DriverAllocationsUnchecked() {
+  if (__lsan_enable) __lsan_enable();
+}
 
 bool OpenGLRenderTest::available_ = false;
 std::string OpenGLRenderTest::skip_reason_;
@@ -24,6 +36,7 @@ void OpenGLRenderTest::SetUpTestSuite() {
   settings.client_width = kWindowWidth;
   settings.client_height = kWindowHeight;
   settings.opengl = true;
+  DriverAllocationsUnchecked driver;
   std::string error;
   if (!OpenWindow(settings, error)) {
     skip_reason_ = "no offscreen OpenGL window on this machine: " + error;

@@ -36,6 +36,18 @@ class BackBuffer {
   std::vector<uint8_t> bgra_;
 };
 
+// The OpenGL driver keeps allocations made while a context is created until it is unloaded
+// with the window; LeakSanitizer then reports them with no module left to name. They are the
+// driver's, not the engine's: while an object of this class lives, new allocations are not
+// checked for leaks (nothing happens in a build without the sanitizer).
+class DriverAllocationsUnchecked {
+ public:
+  DriverAllocationsUnchecked();
+  ~DriverAllocationsUnchecked();
+  DriverAllocationsUnchecked(const DriverAllocationsUnchecked&) = delete;
+  DriverAllocationsUnchecked& operator=(const DriverAllocationsUnchecked&) = delete;
+};
+
 // Design size 64 x 48 in a 96 x 48 window: scale 1, the game area starts at x = 16.
 inline constexpr int kDesignWidth = 64;
 inline constexpr int kDesignHeight = 48;
