@@ -47,35 +47,37 @@ std::unique_ptr<Device> OpenDevice(int width, int height, Format format, bool de
   return device;
 }
 
-std::shared_ptr<Texture> MakeTexture(Device& device, int width, int height, Format format,
-                                     const std::vector<uint32_t>& argb) {
+namespace {
+
+// A texture of the format whose texel i is written by put(texel bytes, i).
+template <typename Put>
+std::shared_ptr<Texture> FilledTexture(Device& device, int width, int height, Format format, Put put) {
   std::shared_ptr<Texture> t;
   if (device.createTexture(width, height, format, Usage::kNone, Pool::kManaged, t) != Result::kOk) return nullptr;
   LockedRect locked;
   if (t->lockRect(nullptr, locked) != Result::kOk) return nullptr;
   int bpp = BytesPerPixel(format);
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) StorePixel(locked.bits + y * locked.pitch + x * bpp, format, argb[y * width + x]);
+    for (int x = 0; x < width; ++x) put(locked.bits + y * locked.pitch + x * bpp, y * width + x);
   }
   t->unlockRect();
   return t;
 }
 
+}  // namespace
+
+std::shared_ptr<Texture> MakeTexture(Device& device, int width, int height, Format format,
+                                     const std::vector<uint32_t>& argb) {
+  return FilledTexture(device, width, height, format,
+                       [&](uint8_t* texel, int i) { StorePixel(texel, format, argb[size_t(i)]); });
+}
+
 std::shared_ptr<Texture> MakeTexture16(Device& device, int width, int height, Format format,
                                        const std::vector<uint16_t>& texels) {
-  std::shared_ptr<Texture> t;
-  if (device.createTexture(width, height, format, Usage::kNone, Pool::kManaged, t) != Result::kOk) return nullptr;
-  LockedRect locked;
-  if (t->lockRect(nullptr, locked) != Result::kOk) return nullptr;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      uint16_t v = texels[y * width + x];
-      locked.bits[y * locked.pitch + x * 2] = uint8_t(v);
-      locked.bits[y * locked.pitch + x * 2 + 1] = uint8_t(v >> 8);
-    }
-  }
-  t->unlockRect();
-  return t;
+  return FilledTexture(device, width, height, format, [&](uint8_t* texel, int i) {
+    texel[0] = uint8_t(texels[size_t(i)]);
+    texel[1] = uint8_t(texels[size_t(i)] >> 8);
+  });
 }
 
 Result DrawQuad(Device& device, const QuadCorners& q, uint32_t color) {

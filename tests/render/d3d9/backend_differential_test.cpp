@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "d3d9_test_support.h"
 #include "platform/window.h"
 #include "render/render.h"
 #include "render/render_backend.h"
-#include "render/texture.h"
 #include "render/render_test_support.h"
+#include "render/texture.h"
 #include "support/log_capture.h"
 
 namespace quib::test {
@@ -33,14 +34,7 @@ struct Frame {
 Frame RenderWith(bool opengl, const std::function<void()>& draw) {
   Frame frame;
   LogCapture log;
-  DestroyRenderBackend();
-  RendererState& r = TheRenderer();
-  r = RendererState();
-  r.use_opengl = opengl;
-  r.design_width = kWidth;
-  r.design_height = kHeight;
-  r.back_buffer_width = kWidth;
-  r.back_buffer_height = kHeight;
+  ConfigureRenderer(opengl, kWidth, kHeight, kWidth, kHeight);
   WindowSettings settings;
   settings.title = "quib differential test";
   settings.client_width = kWidth;

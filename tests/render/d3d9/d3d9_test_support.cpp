@@ -19,15 +19,21 @@ void D3D9RenderTest::TearDown() {
   log_.reset();
 }
 
-void D3D9RenderTest::StartD3D9(bool zbuffer, bool tex_16bit) {
+void ConfigureRenderer(bool opengl, int back_buffer_width, int back_buffer_height, int design_width,
+                       int design_height) {
   DestroyRenderBackend();
   RendererState& r = TheRenderer();
   r = RendererState();
-  r.use_opengl = false;
-  r.design_width = kD3DDesignWidth;
-  r.design_height = kD3DDesignHeight;
-  r.back_buffer_width = kD3DWindowWidth;
-  r.back_buffer_height = kD3DWindowHeight;
+  r.use_opengl = opengl;
+  r.design_width = design_width;
+  r.design_height = design_height;
+  r.back_buffer_width = back_buffer_width;
+  r.back_buffer_height = back_buffer_height;
+}
+
+void D3D9RenderTest::StartD3D9(bool zbuffer, bool tex_16bit) {
+  ConfigureRenderer(false, kD3DWindowWidth, kD3DWindowHeight, kD3DDesignWidth, kD3DDesignHeight);
+  RendererState& r = TheRenderer();
   r.zbuffer = zbuffer;
   r.tex_16bit = tex_16bit;
   InitRenderer();

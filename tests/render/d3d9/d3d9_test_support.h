@@ -37,6 +37,11 @@ class ReadBackPixels {
   std::vector<uint8_t> bgra_;
 };
 
+// A fresh renderer state for the chosen back end, a back buffer of the given size and a design
+// size (scale 1 when they match).
+void ConfigureRenderer(bool opengl, int back_buffer_width, int back_buffer_height, int design_width,
+                       int design_height);
+
 class D3D9RenderTest : public ::testing::Test {
  protected:
   void SetUp() override;
