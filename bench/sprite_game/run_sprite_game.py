@@ -69,10 +69,13 @@ def main():
         try:
             env.update(HOME=root, XDG_DATA_HOME=root, XDG_RUNTIME_DIR=root)
             game = prepare_game(root, args.sprites, opengl)
-            base = timed_run(args.quib, game, 2, env)
-            full = timed_run(args.quib, game, args.frames + 2, env)
-            seconds = max(full - base, 1e-6)
-            fps = args.frames / seconds
+            # The fastest of three runs each: the machine may be busy with other work.
+            base = min(timed_run(args.quib, game, 2, env) for _ in range(3))
+            full = min(timed_run(args.quib, game, args.frames + 2, env) for _ in range(3))
+            if full <= base:
+                print(f"{name}: not measurable (use more frames)")
+                continue
+            fps = args.frames / (full - base)
             print(f"{name}: {args.sprites} sprites, {fps:.1f} frames/s, "
                   f"{fps * args.sprites:.0f} sprites/s ({renderer_lines(game)})")
         except RuntimeError as error:
