@@ -58,6 +58,7 @@ TEST_F(ImageLoaderTest, DecodesEveryPngKindToRgba) {
       {"palette_alpha.png", true, {kRed, kGreen, kBlue, {0, 0, 0, 0}}},
       {"palette_opaque.png", false, {kRed, kGreen, kBlue, kWhite}},
       {"rgba.png", true, {kRed, {0, 255, 0, 128}, {0, 0, 255, 0}, {128, 128, 128, 64}}},
+      {"interlaced.png", true, {kRed, {0, 255, 0, 128}, {0, 0, 255, 0}, {128, 128, 128, 64}}},
       // 16-bit samples keep their high byte (0x12C0 -> 0x12).
       {"rgb16.png", false, {kRed, {18, 18, 18, 255}, kBlue, kWhite}},
       // Upper-case extension: stb_image reads it, with the same result as libpng.
