@@ -101,7 +101,9 @@ std::vector<uint32_t> Render(unsigned seed, const DeviceMode& mode) {
       } else {
         u0 = r.range(-1, 1), v0 = r.range(-1, 1), u1 = r.range(-1, 2), v1 = r.range(-1, 2);
       }
-      float angle = kind == 3 ? r.range(-3.2f, 3.2f) : 0.0f;
+      // Quarter turns keep quads axis-aligned with their corners in another order.
+      const float kQuarterTurns[4] = {1.5707964f, 3.1415927f, -1.5707964f, 0.0f};
+      float angle = kind == 3 ? (r.pick(2) ? r.range(-3.2f, 3.2f) : kQuarterTurns[r.pick(4)]) : 0.0f;
       float cx = x + w / 2, cy = y + h / 2, c = std::cos(angle), s = std::sin(angle);
       float px[4] = {x, x + w, x + w, x}, py[4] = {y, y, y + h, y + h};
       if (r.pick(6) == 0) std::swap(px[0], px[1]), std::swap(px[2], px[3]);  // mirrored
