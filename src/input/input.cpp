@@ -38,7 +38,11 @@ void UpdateMouse() {
 
 void UpdateKeyboard() {
   InputState& input = TheInput();
-  if (!input.input_enabled) return;
+  if (!input.input_enabled) {
+    // Text typed while input is off is never delivered, like keys pressed and released then.
+    TheRawInput().replayed_text.clear();
+    return;
+  }
   UpdateKeyboardState(input.keyboard, TheRawInput(), TheClock().NowMilliseconds());
 }
 

@@ -132,6 +132,67 @@ end
         self.assertIn("missing.txt: cannot read the input file", run.stderr)
 
 
+FUNCTIONS_SCRIPT = r"""
+function boot() end
+function init() end
+function render() end
+local n = 0
+local function say(...) log(table.concat({...}, " ")) end
+function update(dt)
+  n = n + 1
+  if n == 2 then
+    say("f1", tostring(kbd_struck("f1")), tostring(kbd_struck("F1")), tostring(kbd_down(5)))
+    input_reset()
+    say("after_reset", tostring(kbd_down("f1")), tostring(kbd_down("5")))
+  elseif n == 3 then
+    say("held_through_reset", tostring(kbd_struck("f1")))
+    say("enable_non_boolean", tostring(input_enable("no")), tostring(input_enable(nil)))
+    say("disable", tostring(input_enable(false)))
+  elseif n == 4 then
+    say("disabled", tostring(kbd_down("a")), tostring(mouse.left_down), tostring(kbd_chars()))
+    say("enable", tostring(input_enable(true)))
+  elseif n == 5 then
+    say("enabled", tostring(kbd_struck("a")), tostring(mouse.left_click), tostring(kbd_chars()))
+    say("position", mouse.x, mouse.y)
+    mouse_set_offset_xy(10, "20")
+    mouse_hardware_cursor(false)
+    mouse_hardware_cursor("yes")
+    mouse_block_out_not_pressed(true)
+    kbd_show(1)
+  elseif n == 6 then
+    say("offset", mouse.x, mouse.y)
+  end
+end
+"""
+
+
+class InputFunctionsTest(GameTestCase):
+    def test_reset_enable_offset_and_key_names(self):
+        self.make_game(init_lua=FUNCTIONS_SCRIPT)
+        self.write("input.txt", "2 key_down f1\n2 key_down 5\n2 move 100 200\n"
+                                "4 key_down a\n4 down left\n4 text ignored\n")
+        run = self.run_headless(6, 0.02, "--input=input.txt")
+        self.assertRanCleanly(run)
+        lines = [line for line in run.log().splitlines()
+                 if line.split(" ")[0] in ("f1", "after_reset", "held_through_reset",
+                                           "enable_non_boolean", "disable", "disabled",
+                                           "enable", "enabled", "position", "offset")]
+        self.assertEqual(lines, [
+            "f1 true false true",
+            "after_reset false false",
+            "held_through_reset true",       # still down after the reset: struck again
+            "enable_non_boolean true true",  # only a boolean changes the setting
+            "disable false",
+            "disabled false false nil",      # nothing is polled while disabled
+            "enable true",
+            # Held when enabled again: struck (typing their characters, 5 and a) and clicked;
+            # the text typed while disabled is gone.
+            "enabled true true 5a",
+            "position 100 200",
+            "offset 110 220",
+        ])
+
+
 class SessionEndTest(GameTestCase):
     def terminate_when_logged(self, marker, script, timing=("--fixed-dt=0.02", "--pace")):
         """Runs the game in real time, sends SIGTERM once the log shows marker and returns
