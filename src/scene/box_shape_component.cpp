@@ -69,13 +69,8 @@ bool BoxShapeComponent::pointInside(float x, float y) const {
 }
 
 void BoxShapeComponent::fitToObject() {
-  const GameObject* owner = ownerObject();
-  if (!fit_ || !owner) return;
-  float left = 0;
-  float top = 0;
-  float right = 0;
-  float bottom = 0;
-  if (owner->visualBounds(left, top, right, bottom)) setBox(left, top, right, bottom);
+  ComponentBounds bounds;
+  if (boundsToFit(bounds)) setBox(bounds.left, bounds.top, bounds.right, bounds.bottom);
 }
 
 void BoxShapeComponent::setBox(float x0, float y0, float x1, float y1) {

@@ -13,6 +13,7 @@
 #include <lua.hpp>
 #include <memory>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace quib {
@@ -137,5 +138,20 @@ class ChildList {
   int walks_ = 0;
   bool sort_pending_ = false;
 };
+
+// Children taken out of list (gone) are about to be destroyed: every child left in the list,
+// and every departing one (its on_destroy may still read its transform), whose parent is one
+// of them falls back to fallback as parent.
+template <class T, class Node>
+void ReparentDependants(const ChildList<T>& list, const std::vector<std::unique_ptr<T>>& gone,
+                        Node* fallback) {
+  std::unordered_set<const void*> going;
+  for (const auto& child : gone) going.insert(child.get());
+  auto reparent = [&](T* child) {
+    if (going.count(static_cast<const void*>(child->parent()))) child->setParent(fallback);
+  };
+  for (size_t i = 0; i < list.size(); ++i) reparent(list.at(i));
+  for (const auto& child : gone) reparent(child.get());
+}
 
 }  // namespace quib

@@ -53,15 +53,8 @@ bool CircleShapeComponent::pointInside(float x, float y) const {
 }
 
 void CircleShapeComponent::fitToObject() {
-  const GameObject* owner = ownerObject();
-  if (!fit_ || !owner) return;
-  float left = 0;
-  float top = 0;
-  float right = 0;
-  float bottom = 0;
-  if (owner->visualBounds(left, top, right, bottom)) {
-    radius_ = std::floor((right - left) * 0.5f);
-  }
+  ComponentBounds bounds;
+  if (boundsToFit(bounds)) radius_ = std::floor((bounds.right - bounds.left) * 0.5f);
 }
 
 void CircleShapeComponent::drawDebug(const float* color) {

@@ -1,7 +1,6 @@
 #include "scene/game_object.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "app/engine_config.h"
 #include "scene/interpolation_arg.h"
@@ -180,26 +179,23 @@ float GameObject::alphaAbs() const {
   return layer_alpha * alpha_.value();
 }
 
-bool GameObject::visualBounds(float& left, float& top, float& right, float& bottom) const {
+bool GameObject::visualBounds(ComponentBounds& bounds) const {
   bool found = false;
   for (size_t i = 0; i < components_.size(); ++i) {
     const RootComponent* component = components_.at(i);
     if (!component->enabled() || component->detached() || component->excludedFromShape()) {
       continue;
     }
-    ComponentBounds bounds;
-    if (!component->getBounds(bounds)) continue;
+    ComponentBounds part;
+    if (!component->getBounds(part)) continue;
     if (!found) {
-      left = bounds.left;
-      top = bounds.top;
-      right = bounds.right;
-      bottom = bounds.bottom;
+      bounds = part;
       found = true;
     } else {
-      left = std::min(left, bounds.left);
-      top = std::min(top, bounds.top);
-      right = std::max(right, bounds.right);
-      bottom = std::max(bottom, bounds.bottom);
+      bounds.left = std::min(bounds.left, part.left);
+      bounds.top = std::min(bounds.top, part.top);
+      bounds.right = std::max(bounds.right, part.right);
+      bounds.bottom = std::max(bounds.bottom, part.bottom);
     }
   }
   return found;
@@ -215,15 +211,11 @@ void GameObject::settleComponents() { releaseComponents(components_.settle()); }
 
 void GameObject::releaseComponents(std::vector<std::unique_ptr<RootComponent>> gone) {
   if (gone.empty()) return;
-  std::unordered_set<const GameClass*> going;
-  for (const auto& component : gone) going.insert(component.get());
-  if (going.count(hit_shape_)) hit_shape_ = nullptr;
+  for (const auto& component : gone) {
+    if (component.get() == static_cast<RootComponent*>(hit_shape_)) hit_shape_ = nullptr;
+  }
   // Components placed relative to a departing sibling fall back to the object.
-  auto reparent = [&](RootComponent* component) {
-    if (going.count(component->parent())) component->setParent(this);
-  };
-  for (size_t i = 0; i < components_.size(); ++i) reparent(components_.at(i));
-  for (const auto& component : gone) reparent(component.get());
+  ReparentDependants(components_, gone, this);
   DestroyNodes(std::move(gone));
 }
 

@@ -65,7 +65,7 @@ class GameObject : public GameClass {
   float alphaAbs() const;
   // The union of the bounds of the enabled components not excluded from the shape, in the
   // object's frame; false when none contributed.
-  bool visualBounds(float& left, float& top, float& right, float& bottom) const;
+  bool visualBounds(ComponentBounds& bounds) const;
   // prepare of every component, in list order.
   void prepareComponents();
 

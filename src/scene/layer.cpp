@@ -1,7 +1,6 @@
 #include "scene/layer.h"
 
 #include <optional>
-#include <unordered_set>
 
 #include "diag/log.h"
 #include "render/texture.h"
@@ -155,15 +154,8 @@ void Layer::settleObjects() { releaseObjects(objects_.settle()); }
 
 void Layer::releaseObjects(std::vector<std::unique_ptr<GameObject>> gone) {
   if (gone.empty()) return;
-  std::unordered_set<const GameClass*> going;
-  for (const auto& object : gone) going.insert(object.get());
-  // Objects placed relative to a departing object fall back to the layer, also those that
-  // depart together (their on_destroy may still read their transform).
-  auto reparent = [&](GameObject* object) {
-    if (going.count(object->parent())) object->setParent(this);
-  };
-  for (size_t i = 0; i < objects_.size(); ++i) reparent(objects_.at(i));
-  for (const auto& object : gone) reparent(object.get());
+  // Objects placed relative to a departing object fall back to the layer.
+  ReparentDependants(objects_, gone, this);
   DestroyNodes(std::move(gone));
 }
 

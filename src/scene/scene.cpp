@@ -9,6 +9,16 @@
 #include "scene/scene_mouse.h"
 
 namespace quib {
+namespace {
+
+// Quads queued earlier in this frame may use textures whose last reference just went: they are
+// drawn before anything is collected.
+void CollectUnusedTextures() {
+  FlushBatches(kAllBatchLayers);
+  CollectTextures();
+}
+
+}  // namespace
 
 const LuaMethod<Scene> Scene::kLuaMethods[] = {
     {"attach_layer", &Scene::luaAttachLayer},
@@ -45,7 +55,7 @@ Scene::~Scene() {
   object_under_cursor_ = nullptr;
   if (prerendered_) ReleaseTexture(prerendered_);
   prerendered_ = nullptr;
-  CollectTextures();
+  CollectUnusedTextures();
 }
 
 void Scene::registerLuaMethods(lua_State* state) {
@@ -209,7 +219,7 @@ int Scene::luaRemoveAllLayers(lua_State*) {
 int Scene::luaRemoveEverything(lua_State*) {
   removeAllLayers();
   switchToRegular();
-  CollectTextures();
+  CollectUnusedTextures();
   return 0;
 }
 

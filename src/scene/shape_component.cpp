@@ -32,6 +32,11 @@ void ShapeComponent::setOwner(GameObject* owner) {
 
 void ShapeComponent::prepare() { fitToObject(); }
 
+bool ShapeComponent::boundsToFit(ComponentBounds& bounds) const {
+  const GameObject* owner = ownerObject();
+  return fit_ && owner && owner->visualBounds(bounds);
+}
+
 void ShapeComponent::render() {
   updateWorldTransform();
   if (!g_config.dev_mode || !TheSceneMouse().shape_debug_key) return;

@@ -34,6 +34,9 @@ class ShapeComponent : public RootComponent {
   int luaSetPassThrough(lua_State* state);
 
  protected:
+  // The owner's visual bounds when the shape fits itself (fit set, owner found, bounds
+  // found).
+  bool boundsToFit(ComponentBounds& bounds) const;
   // The outline in the debug colour (drawn only in developer mode while F5 is down).
   virtual void drawDebug(const float* color) = 0;
 

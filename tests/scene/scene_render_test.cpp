@@ -294,6 +294,26 @@ TEST_F(SceneRenderTest, ABitmapWithoutTextureIsFatal) {
   EXPECT_EQ(LogCount("BitmapComponent is missing texture definition"), 1);
 }
 
+TEST_F(SceneRenderTest, ACollectedSceneKeepsTheTexturesItsQueuedQuadsUse) {
+  Run(kBitmapHelper);
+  Run("s = new_scene('l') bitmap(obj(s:layer('l'), 'o'), {bitmap = 'plain.png'})");
+  NativeHandle plain = 0;
+  for (const Texture* texture : TextureList()) {
+    if (texture->name.find("plain") != std::string::npos) plain = texture->native_handle;
+  }
+  ASSERT_NE(plain, 0u);
+  backend().clearRecording();
+  Run("s:render() s = nil collectgarbage() collectgarbage()");  // quads queued, not drawn
+  EXPECT_EQ(LogCount("Scene destructor"), 1);
+  // The queued quad is drawn with the texture before the texture goes.
+  size_t draw = CallIndex("draw 4 6");
+  size_t gone = CallIndex("deleteTexture " + std::to_string(plain));
+  ASSERT_LT(draw, backend().calls.size());
+  ASSERT_LT(gone, backend().calls.size());
+  EXPECT_LT(draw, gone);
+  EXPECT_EQ(backend().draws[0].texture, plain);
+}
+
 class AnimationTest : public SceneRenderTest {
  protected:
   // An animated bitmap 'anim' with the given definitions (a Lua table body).

@@ -1,13 +1,7 @@
 #include "scene_test_support.h"
 
 #include "input/input.h"
-#include "scene/animated_bitmap_component.h"
-#include "scene/animated_grid_component.h"
-#include "scene/bitmap_component.h"
-#include "scene/box_shape_component.h"
-#include "scene/circle_shape_component.h"
-#include "scene/scene.h"
-#include "script/luna.h"
+#include "script/lua_base.h"
 
 namespace quib::test {
 namespace {
@@ -48,21 +42,10 @@ end
 
 }  // namespace
 
-void RegisterSceneClassesForTest(lua_State* state) {
-  RegisterLuaClass<Scene>(state);
-  RegisterLuaClass<Layer>(state);
-  RegisterLuaClass<GameObject>(state);
-  RegisterLuaClass<AnimatedBitmapComponent>(state);
-  RegisterLuaClass<BitmapComponent>(state);
-  RegisterLuaClass<BoxShapeComponent>(state);
-  RegisterLuaClass<CircleShapeComponent>(state);
-  RegisterLuaClass<AnimatedGridComponent>(state);
-}
-
 void SceneTest::SetUp() {
   LuaTest::SetUp();
   TheInput().mouse = MouseState{};
-  RegisterSceneClassesForTest(state_);
+  LuaRegisterApi();
   Run(kPrelude);
 }
 

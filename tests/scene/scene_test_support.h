@@ -1,5 +1,5 @@
-// Shared pieces of the scene tests: a Lua state with the scene classes registered, an event
-// list scripts append to, helpers to build trees, and the mouse of the next update.
+// Shared pieces of the scene tests: a Lua state with the engine's API and classes registered,
+// an event list scripts append to, helpers to build trees, and the mouse of the next update.
 #pragma once
 
 #include <string>
@@ -7,9 +7,6 @@
 #include "script/lua_test_support.h"
 
 namespace quib::test {
-
-// Registers the scene classes the way the engine does.
-void RegisterSceneClassesForTest(lua_State* state);
 
 class SceneTest : public LuaTest {
  protected:
