@@ -135,6 +135,38 @@ void CopyTexels(const SamplerView& s, int64_t iu, int64_t iv, int n, uint32_t* o
   for (int i = 0; i < n; ++i) out[i] = FetchTexel(s, AddressTexel(iu + i, w, s.address_u), y);
 }
 
+// Bilinear samples along a span whose texel coordinates (texel plane units) start at (u, v)
+// and step by (du, dv). Where all four texels of a 32-bit texture lie inside it, they are
+// read directly (no addressing); the weights are those of SampleTexture, applied as a
+// horizontal then a vertical step, which is the same integer sum.
+void SampleAffineSpan(const SamplerView& s, int64_t u, int64_t v, int64_t du, int64_t dv, int n, uint32_t* out) {
+  const Surface& tex = *s.surface;
+  const Format f = tex.format();
+  const bool direct = !s.point && (f == Format::kA8R8G8B8 || f == Format::kX8R8G8B8);
+  const uint32_t alpha_bits = f == Format::kX8R8G8B8 ? 0xFF000000u : 0;
+  const int64_t w = tex.width(), h = tex.height();
+  for (int i = 0; i < n; ++i, u += du, v += dv) {
+    int64_t tu8 = RoundShift(u, kTexelPlaneBits - 8), tv8 = RoundShift(v, kTexelPlaneBits - 8);
+    int64_t iu = tu8 >> 8, iv = tv8 >> 8;
+    if (!direct || iu < 0 || iv < 0 || iu + 1 >= w || iv + 1 >= h) {
+      out[i] = SampleTexture(s, tu8, tv8);
+      continue;
+    }
+    uint32_t fx = uint32_t(tu8 & 255), fy = uint32_t(tv8 & 255);
+    const uint8_t* r0 = tex.row(int(iv)) + iu * 4;
+    const uint8_t* r1 = tex.row(int(iv) + 1) + iu * 4;
+    uint32_t c00 = Load32(r0) | alpha_bits, c10 = Load32(r0 + 4) | alpha_bits;
+    uint32_t c01 = Load32(r1) | alpha_bits, c11 = Load32(r1 + 4) | alpha_bits;
+    uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      uint32_t top = ((c00 >> shift) & 255) * (256 - fx) + ((c10 >> shift) & 255) * fx;
+      uint32_t bottom = ((c01 >> shift) & 255) * (256 - fx) + ((c11 >> shift) & 255) * fx;
+      result |= ((top * (256 - fy) + bottom * fy + 32768) >> 16) << shift;
+    }
+    out[i] = result;
+  }
+}
+
 // Source colours (texel times diffuse) of n pixels from (x, y) on.
 void ShadeSpan(const DrawContext& ctx, const TriangleSetup& t, int x, int y, int n, uint32_t* out) {
   if (!ctx.sampler.surface) {
@@ -153,12 +185,7 @@ void ShadeSpan(const DrawContext& ctx, const TriangleSetup& t, int x, int y, int
     if (texel_exact) {
       CopyTexels(ctx.sampler, tu8 >> 8, tv8 >> 8, n, out);
     } else {
-      for (int i = 0; i < n; ++i) {
-        out[i] = SampleTexture(ctx.sampler, RoundShift(u, kTexelPlaneBits - 8),
-                               RoundShift(v, kTexelPlaneBits - 8));
-        u += t.u.dx;
-        v += t.v.dx;
-      }
+      SampleAffineSpan(ctx.sampler, u, v, t.u.dx, t.v.dx, n, out);
     }
   } else {
     for (int i = 0; i < n; ++i) {
