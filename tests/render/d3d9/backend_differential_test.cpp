@@ -5,10 +5,12 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "d3d9_test_support.h"
+#include "render/opengl/opengl_test_support.h"
 #include "platform/window.h"
 #include "render/render.h"
 #include "render/render_backend.h"
@@ -34,6 +36,9 @@ struct Frame {
 Frame RenderWith(bool opengl, const std::function<void()>& draw) {
   Frame frame;
   LogCapture log;
+  // What the OpenGL driver allocates is its own (see DriverAllocationsUnchecked).
+  std::unique_ptr<DriverAllocationsUnchecked> driver;
+  if (opengl) driver = std::make_unique<DriverAllocationsUnchecked>();
   ConfigureRenderer(opengl, kWidth, kHeight, kWidth, kHeight);
   WindowSettings settings;
   settings.title = "quib differential test";

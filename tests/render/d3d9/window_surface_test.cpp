@@ -8,6 +8,7 @@
 
 #include "platform/window.h"
 #include "platform/window_surface.h"
+#include "render/opengl/opengl_test_support.h"
 
 namespace quib {
 namespace {
@@ -49,6 +50,8 @@ TEST(WindowSurfaceTest, FramesGoToTheWindowSurfaceScaledWhenSizesDiffer) {
   SetHeadless(false);
   std::vector<uint8_t> frame = PaddedFrame();
   EXPECT_FALSE(PresentToWindowSurface(frame.data(), 3, 2, 16));  // no window yet
+  // The video driver keeps allocations of its own until it is unloaded.
+  test::DriverAllocationsUnchecked driver;
   WindowSettings settings;
   settings.title = "quib window surface test";
   settings.client_width = 3;
