@@ -10,6 +10,8 @@ import zlib
 from quibgame import BASIC_CONFIG, QUIB, GameTestCase
 
 XVFB_RUN = shutil.which("xvfb-run")
+# For sanitizer builds: a leak inside the system's D-Bus library is not the engine's.
+LEAK_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "input_x11_lsan.supp")
 
 KEY_RECORDER = r"""
 function boot() end
@@ -40,18 +42,25 @@ class X11WindowTest(GameTestCase):
     def setUp(self):
         super().setUp()
         self.env["SDL_VIDEODRIVER"] = "x11"
+        lsan = self.env.get("LSAN_OPTIONS", "")
+        self.env["LSAN_OPTIONS"] = (lsan + ":" if lsan else "") + f"suppressions={LEAK_SUPPRESSIONS}"
 
-    def run_in_x_server(self, command, timeout=60):
-        result = subprocess.run([XVFB_RUN, "-a", "-s", "-screen 0 1280x1024x24", *command],
-                                cwd=self.game, env=self.env, capture_output=True, text=True,
-                                timeout=timeout, errors="replace")
-        return result
+    def run_in_x_server(self, shell_script, timeout=60):
+        """Runs the shell script under a fresh virtual X server, once the server answers
+        (xvfb-run may hand over before it accepts connections on a busy machine)."""
+        wait_for_server = ('for i in $(seq 100); do xprop -root >/dev/null 2>&1 && break; '
+                           'sleep 0.05; done\n') if shutil.which("xprop") else ""
+        return subprocess.run(
+            [XVFB_RUN, "-a", "-s", "-screen 0 1280x1024x24", "sh", "-c",
+             wait_for_server + shell_script],
+            cwd=self.game, env=self.env, capture_output=True, text=True, timeout=timeout,
+            errors="replace")
 
     def test_synthetic_key_reaches_the_key_table(self):
         self.make_game(config=BASIC_CONFIG + "window_width = 640\nwindow_height = 480\n",
                        init_lua=KEY_RECORDER)
         self.write("keys.txt", "2 key_down a\n3 key_up a\n")
-        result = self.run_in_x_server([QUIB, "--frames=4", "--fixed-dt=0.02", "--input=keys.txt"])
+        result = self.run_in_x_server(f'"{QUIB}" --frames=4 --fixed-dt=0.02 --input=keys.txt')
         self.assertEqual(result.returncode, 0, result.stderr)
         log = self.game.joinpath("user/log.txt").read_text(errors="replace")
         self.assertIn("Window: client size 640 x 480", log)
@@ -71,7 +80,7 @@ class X11WindowTest(GameTestCase):
             'sleep 0.05; done\n'
             'xprop -name "Quib Smoke" WM_NAME WM_NORMAL_HINTS _NET_WM_ICON | head -c 2000\n'
             'kill -TERM $pid; wait $pid; echo "engine exit $?"\n')
-        result = self.run_in_x_server(["sh", "-c", script])
+        result = self.run_in_x_server(script)
         self.assertIn("engine exit 0", result.stdout, result.stderr)
         self.assertIn('WM_NAME(STRING) = "Quib Smoke"', result.stdout)
         self.assertIn("Icon (16 x 16)", result.stdout)
