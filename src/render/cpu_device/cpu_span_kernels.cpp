@@ -75,8 +75,17 @@ void BlendAlphaSpan(uint32_t* dest, const uint32_t* source, int count, bool forc
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(255);
     const __m128i alpha_bits = _mm_set1_epi32(force_alpha ? int(0xFF000000u) : 0);
+    const __m128i alpha_mask = _mm_set1_epi32(int(0xFF000000u));
     for (; i + 4 <= count; i += 4) {
-      __m128i s = Load4(source + i), d = Load4(dest + i);
+      __m128i s = Load4(source + i);
+      // Alpha 0 leaves the destination as it is and alpha 255 replaces it, exactly.
+      __m128i alpha = _mm_and_si128(s, alpha_mask);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF) continue;
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alpha_mask)) == 0xFFFF) {
+        Store4(dest + i, _mm_or_si128(s, alpha_bits));
+        continue;
+      }
+      __m128i d = Load4(dest + i);
       __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
       __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
       __m128i alo = SpreadAlpha(slo), ahi = SpreadAlpha(shi);

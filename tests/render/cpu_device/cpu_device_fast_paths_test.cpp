@@ -154,7 +154,11 @@ TEST(CpuDeviceFastPaths, ManySpritesOnTwoThreadsMatchOneThread) {
     auto d = OpenDevice(256, 192, Format::kX8R8G8B8, false, &mode);
     std::vector<uint32_t> texels(32 * 32);
     std::mt19937 rng(7);
-    for (uint32_t& t : texels) t = rng();
+    // Runs of transparent, opaque and translucent texels.
+    for (size_t i = 0; i < texels.size(); ++i) {
+      uint32_t alpha = (i / 8) % 3 == 0 ? 0u : ((i / 8) % 3 == 1 ? 255u : rng() & 255u);
+      texels[i] = (alpha << 24) | (rng() & 0xFFFFFFu);
+    }
     d->setTexture(0, MakeTexture(*d, 32, 32, Format::kA8R8G8B8, texels));
     d->setSamplerState(0, SamplerState::kAddressU, kAddressClamp);
     d->setSamplerState(0, SamplerState::kAddressV, kAddressClamp);
