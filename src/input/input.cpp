@@ -54,8 +54,6 @@ void ResetInput() {
 
 void ResetInputForFocusChange(bool regained) {
   ResetInput();
-  // Text replayed while the window was away is not typed into it.
-  TheRawInput().replayed_text.clear();
   TheInput().mouse.block_until_released = regained;
 }
 

@@ -46,11 +46,12 @@ void HandleWindowEvent(const SDL_WindowEvent& window,
       handler({PlatformEventType::kCloseButton});
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+      TheRawInput().keyboard_focus = true;
       handler({PlatformEventType::kFocusGained});
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       // Keys released while another window has the keyboard send no event here.
-      ReleaseAllRawKeys();
+      LoseRawKeyboardFocus();
       handler({PlatformEventType::kFocusLost});
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
@@ -108,7 +109,10 @@ void PumpEvents(const std::function<void(const PlatformEvent&)>& handler) {
         break;
       }
       default:
-        if (IsReplayTextEvent(event.type)) TheRawInput().replayed_text += TakeReplayedText();
+        if (IsReplayTextEvent(event.type)) {
+          std::string text = TakeReplayedText();
+          if (TheRawInput().keyboard_focus) TheRawInput().replayed_text += text;
+        }
         break;
     }
   }

@@ -35,6 +35,11 @@ int MouseButtonKey(MouseButton button) {
   return kKeyLeftButton;
 }
 
-void ReleaseAllRawKeys() { TheRawInput().key_down.fill(false); }
+void LoseRawKeyboardFocus() {
+  RawInput& raw = TheRawInput();
+  raw.key_down.fill(false);
+  raw.replayed_text.clear();
+  raw.keyboard_focus = false;
+}
 
 }  // namespace quib

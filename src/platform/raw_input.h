@@ -33,8 +33,10 @@ struct RawInput {
   int cursor_x = 0;
   int cursor_y = 0;
   bool cursor_inside = true;
-  // Characters the input replay typed since the last keyboard update.
+  // Characters the input replay typed since the last keyboard update; text reaches only the
+  // window that has the keyboard focus.
   std::string replayed_text;
+  bool keyboard_focus = true;
 };
 
 RawInput& TheRawInput();
@@ -42,7 +44,8 @@ RawInput& TheRawInput();
 // Sets one key; the left and right modifier keys also set their generic code (16, 17, 18).
 void SetRawKey(int code, bool down);
 int MouseButtonKey(MouseButton button);
-// Every key and button up (the window lost the keyboard, so key-up events may never come).
-void ReleaseAllRawKeys();
+// The window lost the keyboard: every key and button up (their key-up events may never
+// come) and no replayed text until the focus is back.
+void LoseRawKeyboardFocus();
 
 }  // namespace quib

@@ -82,8 +82,8 @@ class InputReplayTest(GameTestCase):
         self.assertEqual(chars[1:7], ["q", "W", "1", "nil", "Hello, world!", "x" * 40])
 
     def test_regained_focus_blocks_the_activating_click(self):
-        run = self.replay("3 focus lost\n5 down left\n5 focus gained\n7 up left\n8 down left\n",
-                          frames=9)
+        run = self.replay("3 focus lost\n4 text away\n5 down left\n5 focus gained\n5 text back\n"
+                          "7 up left\n8 down left\n", frames=9)
         log = run.log()
         script = [line for line in log.splitlines()
                   if line in ("lost", "regained") or (line.startswith("u") and " at " in line)]
@@ -95,6 +95,9 @@ class InputReplayTest(GameTestCase):
         self.assertEqual(updates(log, "down"), ["u6", "u7"])
         self.assertEqual(updates(log, "click"), ["u6"])
         self.assertEqual(updates(log, "up"), [])
+        # Text reaches the window only while it has the keyboard.
+        chars = [line.split("chars=")[1] for line in updates(log)]
+        self.assertEqual(chars, ["nil", "nil", "back", "nil", "nil", "nil", "nil"])
 
     def test_alt_enter_toggles_full_screen_once(self):
         run = self.replay("2 key_down alt\n3 key_down enter\n5 key_up enter\n", frames=6)

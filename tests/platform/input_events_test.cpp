@@ -140,14 +140,14 @@ TEST_F(ReplayQueueTest, CursorWheelTextAndWindowEventsInQueueOrder) {
   move.y = 200;
   Push(move);
   Push(Event(ReplayEventKind::kWheelUp));
+  Push(Event(ReplayEventKind::kWheelDown));
+  Push(Event(ReplayEventKind::kFocusLost));
+  Push(Event(ReplayEventKind::kFocusGained));
   ReplayEvent text = Event(ReplayEventKind::kText);
   text.text = "Hi ";
   Push(text);
   text.text = "there";
   Push(text);
-  Push(Event(ReplayEventKind::kWheelDown));
-  Push(Event(ReplayEventKind::kFocusLost));
-  Push(Event(ReplayEventKind::kFocusGained));
   Push(Event(ReplayEventKind::kClose));
   Pump();
   EXPECT_EQ(Types(), (std::vector<PlatformEventType>{
@@ -171,11 +171,24 @@ TEST_F(ReplayQueueTest, CursorWheelTextAndWindowEventsInQueueOrder) {
   EXPECT_EQ(TheRawInput().cursor_x, -1);
 }
 
-TEST_F(ReplayQueueTest, LosingTheFocusReleasesEveryKey) {
+TEST_F(ReplayQueueTest, LosingTheFocusReleasesEveryKeyAndTextGoesElsewhere) {
+  ReplayEvent text = Event(ReplayEventKind::kText);
+  text.text = "before ";
   Push(KeyEvent(ReplayEventKind::kKeyDown, 'A'));
+  Push(text);
   Push(Event(ReplayEventKind::kFocusLost));
+  text.text = "away ";
+  Push(text);
   Pump();
   EXPECT_FALSE(TheRawInput().key_down['A']);
+  EXPECT_EQ(TheRawInput().replayed_text, "");
+  Push(KeyEvent(ReplayEventKind::kKeyDown, 'B'));  // the keyboard state is global
+  Push(Event(ReplayEventKind::kFocusGained));
+  text.text = "back";
+  Push(text);
+  Pump();
+  EXPECT_TRUE(TheRawInput().key_down['B']);
+  EXPECT_EQ(TheRawInput().replayed_text, "back");
 }
 
 }  // namespace
