@@ -69,7 +69,7 @@ class X11WindowTest(GameTestCase):
                                  "u3 struck=false chars=nil", "u4 struck=false chars=nil"])
 
     @unittest.skipIf(shutil.which("xprop") is None, "xprop is not installed (package x11-utils)")
-    def test_window_has_its_title_icon_and_a_fixed_size(self):
+    def test_window_is_centred_with_its_title_icon_and_a_fixed_size(self):
         self.make_game(config=BASIC_CONFIG + 'product_name = "Quib Smoke"\nwidth = 320\n'
                        'height = 200\nicon_file = "icon.png"\n', init_lua=KEY_RECORDER)
         self.write("icon.png", png_rgba(16, 16, (255, 0, 0, 255)))
@@ -79,6 +79,7 @@ class X11WindowTest(GameTestCase):
             'for i in $(seq 200); do xprop -name "Quib Smoke" WM_NAME >/dev/null 2>&1 && break; '
             'sleep 0.05; done\n'
             'xprop -name "Quib Smoke" WM_NAME WM_NORMAL_HINTS _NET_WM_ICON | head -c 2000\n'
+            'xwininfo -name "Quib Smoke"\n'
             'kill -TERM $pid; wait $pid; echo "engine exit $?"\n')
         result = self.run_in_x_server(script)
         self.assertIn("engine exit 0", result.stdout, result.stderr)
@@ -88,6 +89,9 @@ class X11WindowTest(GameTestCase):
         # both the client size.
         self.assertIn("program specified minimum size: 320 by 200", result.stdout)
         self.assertIn("program specified maximum size: 320 by 200", result.stdout)
+        # Centred on the 1280 x 1024 screen (there is no window manager to add a frame).
+        self.assertRegex(result.stdout, r"Absolute upper-left X:\s+480\n")
+        self.assertRegex(result.stdout, r"Absolute upper-left Y:\s+412\n")
 
 
 if __name__ == "__main__":
