@@ -288,6 +288,47 @@ TEST_F(SceneRenderTest, BitmapSizeComesFromTheSpriteAndFitsShapes) {
   EXPECT_EQ(Eval("table.concat({b:size()}, ',')"), "32,32");
 }
 
+TEST_F(SceneRenderTest, AComponentRelativeToADepartedSiblingFallsBackToItsObject) {
+  Run(kBitmapHelper);
+  Run(R"(
+    s = new_scene('l')
+    o = obj(s:layer('l'), 'o', {x = 100})
+    base = bitmap(o, {id = 'base', sprite = 'f0', x = 50})
+    top = bitmap(o, {id = 'top', sprite = 'f1', x = 5, relative_to = 'base'})
+    lost = bitmap(o, {id = 'lost', sprite = 'f1', x = 5, relative_to = 'nobody'})
+    o:prepare_components()
+    s:render()
+    before = top:x_abs() .. ',' .. lost:x_abs()
+    base:kill()
+    s:update(0.1)
+    s:render()
+    after = top:x_abs()
+  )");
+  EXPECT_EQ(Eval("before"), "155,105");
+  EXPECT_EQ(Eval("after"), "105");
+}
+
+TEST_F(SceneRenderTest, BlendingNamesAndCustomFactors) {
+  Run(kBitmapHelper);
+  struct BlendCase {
+    const char* settings;
+    int destination;  // the blend destination factor while drawing
+  };
+  const BlendCase cases[] = {
+      {"blending = 'ADD'", kBlendOne},
+      {"blending = 'sum '", kBlendInvSrcAlpha},     // not a name: the mode stays alpha
+      {"blending_src = 'one'", kBlendInvSrcAlpha},  // needs both factors
+      {"blending_src = 'one', blending_dst = 'zero'", kBlendZero},
+  };
+  for (const BlendCase& c : cases) {
+    Run(std::string("s = new_scene('l') bitmap(obj(s:layer('l'), 'o'), {sprite = 'f0', ") +
+        c.settings + "})");
+    RenderScene();
+    ASSERT_EQ(backend().draws.size(), 1u) << c.settings;
+    EXPECT_EQ(backend().draws[0].blend_destination, c.destination) << c.settings;
+  }
+}
+
 TEST_F(SceneRenderTest, ABitmapWithoutTextureIsFatal) {
   Run("s = new_scene('l') o = obj(s:layer('l'), 'o') b = BitmapComponent() o:attach_component(b)");
   EXPECT_THROW(Run("b:setup{sprite = 'f1'}"), ErrorException);
