@@ -19,6 +19,7 @@
 #include "diag/log.h"
 #include "platform/window.h"
 #include "render/render.h"
+#include "render/cpu_device/cpu_device.h"
 #include "render/render_backend.h"
 #include "render/texture.h"
 
@@ -90,7 +91,9 @@ void DrawFrame(const SpriteScene& scene) {
   PresentFrame();
 }
 
-void BM_Sprites(benchmark::State& state, bool opengl) {
+// threads: the software device's thread count (0: its default).
+void BM_Sprites(benchmark::State& state, bool opengl, int threads) {
+  cpu::SetDefaultDeviceThreads(threads);
   std::string why;
   if (!StartRenderer(opengl, why)) {
     state.SkipWithError(why.c_str());
@@ -108,8 +111,9 @@ void BM_Sprites(benchmark::State& state, bool opengl) {
   CloseWindow();
 }
 
-BENCHMARK_CAPTURE(BM_Sprites, d3d9, false)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Sprites, opengl, true)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Sprites, d3d9, false, 0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Sprites, d3d9_one_thread, false, 1)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Sprites, opengl, true, 0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Collects sprites per second by back end and count for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {

@@ -16,6 +16,7 @@ namespace {
 std::atomic<int> g_creation_failures{0};
 std::atomic<Result> g_creation_result{Result::kNotAvailable};
 std::atomic<bool> g_lose_at_present{false};
+std::atomic<int> g_default_threads{0};
 
 constexpr int kMaxSurfaceSize = 16384;
 // Draws with fewer pixels than this stay on one thread.
@@ -114,6 +115,7 @@ void InjectCreationFailures(int count, Result result) {
 }
 int PendingCreationFailures() { return g_creation_failures; }
 void InjectDeviceLoss() { g_lose_at_present = true; }
+void SetDefaultDeviceThreads(int count) { g_default_threads = count; }
 
 // ---- RenderToSurface ----
 
@@ -177,7 +179,8 @@ Device::Device(const PresentParameters& parameters) {
   stage_states_[uint32_t(TextureStageState::kColorOp)] = kTextureOpModulate;
   stage_states_[uint32_t(TextureStageState::kAlphaOp)] = kTextureOpModulate;
   simd_ = SimdAvailable();
-  setThreads(std::thread::hardware_concurrency() >= 2 ? 2 : 1);
+  int threads = g_default_threads.load();
+  setThreads(threads > 0 ? threads : (std::thread::hardware_concurrency() >= 2 ? 2 : 1));
   reset(parameters);
 }
 

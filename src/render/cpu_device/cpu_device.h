@@ -143,6 +143,10 @@ class Device {
   std::vector<uint32_t> present_scratch_;
 };
 
+// Threads that devices created from now on draw with (1 or 2; 0: 2 when the machine has two
+// cores or more). For measurements; the picture is the same.
+void SetDefaultDeviceThreads(int count);
+
 // Test and developer hooks that make devices fail the way a real one does.
 // The next `count` device creations fail with `result`.
 void InjectCreationFailures(int count, Result result = Result::kNotAvailable);

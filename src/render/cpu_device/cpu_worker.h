@@ -1,7 +1,10 @@
 // A second thread that takes half of each large draw. The work is split by rows (see
-// RowShare), so the picture is the same whatever the thread count.
+// RowShare), so the picture is the same whatever the thread count. Draws come in quick
+// succession within a frame, so both sides spin briefly before they sleep: a sleeping thread
+// can take long to wake on a busy machine.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -25,10 +28,10 @@ class RowWorker {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
-  const std::function<void(int)>* job_ = nullptr;
-  unsigned generation_ = 0;
-  bool busy_ = false;
-  bool stop_ = false;
+  const std::function<void(int)>* job_ = nullptr;  // published by generation_
+  std::atomic<unsigned> generation_{0};
+  std::atomic<bool> busy_{false};
+  std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 
