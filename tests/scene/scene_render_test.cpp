@@ -236,6 +236,24 @@ TEST_F(SceneRenderTest, APrerenderedLayerIsCapturedOnceAndDrawnAsOneImage) {
   EXPECT_EQ(backend().draws[0].vertices.size(), 12u);
 }
 
+TEST_F(SceneRenderTest, APrerenderedSceneIsAnOpaqueSnapshotWithItsOwnAlpha) {
+  Run(kBitmapHelper);
+  Run("s = new_scene('a', 'b') for i = 1, 2 do bitmap(obj(s:layers()[i], 'o'), {sprite = 'f3'}) "
+      "end");
+  backend().clearRecording();
+  EXPECT_EQ(Eval("s:switch_to_prerendered()"), "true");
+  EXPECT_EQ(backend().callsStartingWith("createBlankTexture 1024x768 target").size(), 1u);
+  EXPECT_TRUE(backend().callsStartingWith("colorMask").empty());  // one plain pass
+  Run("s:set_prerendered_alpha(0.5)");
+  RenderScene();
+  ASSERT_EQ(backend().draws.size(), 1u);
+  ASSERT_EQ(backend().draws[0].vertices.size(), 4u);
+  EXPECT_EQ(backend().draws[0].vertices[0].color >> 24, 0x7fu);
+  Run("s:remove_everything()");
+  RenderScene();
+  EXPECT_TRUE(backend().draws.empty());
+}
+
 TEST_F(SceneRenderTest, AFailedCaptureLeavesTheLayerRegular) {
   Run(kBitmapHelper);
   Run("s = new_scene('l') l = s:layer('l') bitmap(obj(l, 'o'), {sprite = 'f2'})");
