@@ -7,6 +7,8 @@
 #include <cmath>
 #include <string>
 
+#include "app/engine_config.h"
+#include "input/input.h"
 #include "render/render_color.h"
 #include "render/texture.h"
 #include "render_test_support.h"
@@ -345,6 +347,33 @@ TEST_F(SceneRenderTest, BlendingNamesAndCustomFactors) {
     ASSERT_EQ(backend().draws.size(), 1u) << c.settings;
     EXPECT_EQ(backend().draws[0].blend_destination, c.destination) << c.settings;
   }
+}
+
+TEST_F(SceneRenderTest, ShapesShowTheirOutlinesWhileF5IsDownInDeveloperMode) {
+  constexpr int kF5 = 116;
+  Run(R"(
+    s = new_scene('l')
+    o = obj(s:layer('l'), 'o', {x = 100, y = 100})
+    function o:on_mouse_over() end
+    o:finalize_setup()
+    box(o, {w = 40, h = 20})
+  )");
+  RenderScene();
+  EXPECT_TRUE(backend().draws.empty());  // not in developer mode
+  g_config.dev_mode = true;
+  RenderScene();
+  EXPECT_TRUE(backend().draws.empty());  // F5 is up
+  TheInput().keyboard.states[kF5] = kKeyHeld;
+  RenderScene();
+  ASSERT_EQ(backend().draws.size(), 1u);
+  const RenderVertex white = backend().draws[0].vertices[0];
+  EXPECT_EQ(white.color, 0x4cffffffu);  // white at alpha 0.3
+  EXPECT_EQ(backend().draws[0].texture, 0u);
+  SetMouse(110, 110);
+  Run("s:update(0.1)");
+  RenderScene();
+  ASSERT_EQ(backend().draws.size(), 1u);
+  EXPECT_EQ(backend().draws[0].vertices[0].color, 0x4cff0000u);  // red over a hit
 }
 
 TEST_F(SceneRenderTest, ABitmapWithoutTextureIsFatal) {

@@ -44,14 +44,14 @@ end
 
 void SceneTest::SetUp() {
   LuaTest::SetUp();
-  TheInput().mouse = MouseState{};
+  TheInput() = InputState{};
   LuaRegisterApi();
   Run(kPrelude);
 }
 
 void SceneTest::TearDown() {
   LuaTest::TearDown();
-  TheInput().mouse = MouseState{};
+  TheInput() = InputState{};
 }
 
 std::string SceneTest::Events() {
