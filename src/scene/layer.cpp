@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "diag/log.h"
-#include "render/texture.h"
 #include "scene/interpolation_arg.h"
 #include "scene/prerendered_image.h"
 #include "scene/scene.h"
@@ -42,7 +41,6 @@ Layer::~Layer() {
   if (scene_) scene_->forgetLayer(this);
   // Objects still here are freed without callbacks (see GameClass).
   objects_.takeAll();
-  if (prerendered_) ReleaseTexture(prerendered_);
 }
 
 void Layer::registerLuaMethods(lua_State* state) {
@@ -130,8 +128,8 @@ void Layer::routeMouse(bool& input_available) {
 
 void Layer::renderLayer() {
   updateWorldTransform();
-  if (prerendered_) {
-    DrawPrerenderedImage(*this, prerendered_, prerendered_alpha_);
+  if (prerendered_.active()) {
+    prerendered_.draw(*this);
     return;
   }
   renderObjects();
@@ -162,26 +160,20 @@ void Layer::releaseObjects(std::vector<std::unique_ptr<GameObject>> gone) {
 void Layer::removeAllObjects() { releaseObjects(objects_.takeAll()); }
 
 bool Layer::switchToPrerendered() {
-  switchToRegular();
-  prerendered_alpha_ = 1;
   Scene* scene = scene_;
-  Texture* texture = nullptr;
+  bool captured = false;
   {
     // The capture runs the objects' on_render: the scene keeps this layer while it does.
     std::optional<ChildList<Layer>::Walk> hold;
     if (scene) hold.emplace(scene->layerList());
-    texture = CapturePrerenderedImage(true, [this] { renderObjects(); });
-    prerendered_ = texture;
+    captured = prerendered_.capture(true, [this] { renderObjects(); });
   }
-  // A layer removed from its scene meanwhile is destroyed here.
+  // A layer removed from its scene meanwhile is destroyed here: nothing of it is used after.
   if (scene) scene->settleLayers();
-  return texture != nullptr;
+  return captured;
 }
 
-void Layer::switchToRegular() {
-  if (prerendered_) ReleaseTexture(prerendered_);
-  prerendered_ = nullptr;
-}
+void Layer::switchToRegular() { prerendered_.release(); }
 
 // Script methods.
 
@@ -231,7 +223,7 @@ int Layer::luaSwitchToRegular(lua_State*) {
 }
 
 int Layer::luaSetPrerenderedAlpha(lua_State* state) {
-  prerendered_alpha_ = LuaArgNumber(2, state);
+  prerendered_.setAlpha(LuaArgNumber(2, state));
   return 0;
 }
 

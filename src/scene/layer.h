@@ -5,11 +5,11 @@
 #include "scene/child_list.h"
 #include "scene/game_class.h"
 #include "scene/game_object.h"
+#include "scene/prerendered_image.h"
 
 namespace quib {
 
 class Scene;
-struct Texture;
 
 class Layer : public GameClass {
  public:
@@ -75,8 +75,7 @@ class Layer : public GameClass {
 
   ChildList<GameObject> objects_;
   Scene* scene_ = nullptr;
-  Texture* prerendered_ = nullptr;
-  float prerendered_alpha_ = 1;
+  PrerenderedImage prerendered_;
   Interpolator alpha_{1};
   bool input_locked_ = false;
   bool update_locked_ = false;

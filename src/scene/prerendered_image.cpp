@@ -7,18 +7,26 @@
 
 namespace quib {
 
-Texture* CapturePrerenderedImage(bool layer_capture, const std::function<void()>& draw) {
+void PrerenderedImage::release() {
+  if (texture_) ReleaseTexture(texture_);
+  texture_ = nullptr;
+}
+
+bool PrerenderedImage::capture(bool layer_capture, const std::function<void()>& draw) {
+  release();
+  alpha_ = 1;
   const RendererState& renderer = TheRenderer();
   Texture* texture =
       CreateBlankTexture(renderer.logical_width, renderer.logical_height, 0, 0,
                          /*has_alpha=*/layer_capture, /*with_depth=*/g_config.zbuffer,
                          /*render_target=*/true, /*dynamic=*/false, /*keep_32_bits=*/false);
-  if (!texture) return nullptr;
+  if (!texture) return false;
   if (!BeginRenderToTexture(texture, 0)) {
     ReleaseTexture(texture);
-    return nullptr;
+    return false;
   }
-  // A fatal error inside draw ends the engine; nothing to restore on that path.
+  // Kept to itself until the capture is done: a callback inside draw may release or replace
+  // this snapshot meanwhile. (A fatal error inside draw ends the engine.)
   if (layer_capture) {
     SetBlendMode(BlendMode::kMax);
     SetColorMask(false, false, false, true);
@@ -32,14 +40,18 @@ Texture* CapturePrerenderedImage(bool layer_capture, const std::function<void()>
     SetColorMask(true, true, true, true);
   }
   EndRenderToTexture();
-  return texture;
+  release();
+  texture_ = texture;
+  alpha_ = 1;
+  return true;
 }
 
-void DrawPrerenderedImage(const GameClass& node, const Texture* texture, float alpha) {
+void PrerenderedImage::draw(const GameClass& node) const {
+  if (!texture_) return;
   const RendererState& renderer = TheRenderer();
   NodeTransform t = node.effectiveTransform();
   DrawImage(t.x, t.y, 0, static_cast<float>(renderer.logical_width),
-            static_cast<float>(renderer.logical_height), 0, 0, 1, 1, texture, t.angle, alpha,
+            static_cast<float>(renderer.logical_height), 0, 0, 1, 1, texture_, t.angle, alpha_,
             t.scale_x, t.scale_y, nullptr, 0, 0, 0, 0, 0, 0);
 }
 

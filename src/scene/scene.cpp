@@ -53,8 +53,7 @@ Scene::~Scene() {
     layer.reset();
   }
   object_under_cursor_ = nullptr;
-  if (prerendered_) ReleaseTexture(prerendered_);
-  prerendered_ = nullptr;
+  prerendered_.release();
   CollectUnusedTextures();
 }
 
@@ -111,8 +110,8 @@ void Scene::renderScene() {
   } reset{rendering_};
 
   updateWorldTransform();
-  if (prerendered_) {
-    DrawPrerenderedImage(*this, prerendered_, prerendered_alpha_);
+  if (prerendered_.active()) {
+    prerendered_.draw(*this);
     return;
   }
   renderLayers();
@@ -156,18 +155,10 @@ bool Scene::setSoloLayer(Layer* layer) {
 }
 
 bool Scene::switchToPrerendered() {
-  switchToRegular();
-  prerendered_alpha_ = 1;
-  Texture* texture = CapturePrerenderedImage(false, [this] { renderLayers(); });
-  if (!texture) return false;
-  prerendered_ = texture;
-  return true;
+  return prerendered_.capture(false, [this] { renderLayers(); });
 }
 
-void Scene::switchToRegular() {
-  if (prerendered_) ReleaseTexture(prerendered_);
-  prerendered_ = nullptr;
-}
+void Scene::switchToRegular() { prerendered_.release(); }
 
 // Script methods.
 
@@ -234,7 +225,7 @@ int Scene::luaSwitchToRegular(lua_State*) {
 }
 
 int Scene::luaSetPrerenderedAlpha(lua_State* state) {
-  prerendered_alpha_ = LuaArgNumber(2, state);
+  prerendered_.setAlpha(LuaArgNumber(2, state));
   return 0;
 }
 

@@ -6,11 +6,11 @@
 #include "scene/child_list.h"
 #include "scene/game_class.h"
 #include "scene/layer.h"
+#include "scene/prerendered_image.h"
 
 namespace quib {
 
 class GameObject;
-struct Texture;
 
 class Scene : public GameClass {
  public:
@@ -49,7 +49,7 @@ class Scene : public GameClass {
 
   bool switchToPrerendered();
   void switchToRegular();
-  bool prerendered() const { return prerendered_ != nullptr; }
+  bool prerendered() const { return prerendered_.active(); }
 
   // Script methods (the Scene group).
   int luaAttachLayer(lua_State* state);
@@ -77,8 +77,7 @@ class Scene : public GameClass {
   ChildList<Layer> layers_;
   GameObject* object_under_cursor_ = nullptr;
   Layer* solo_layer_ = nullptr;
-  Texture* prerendered_ = nullptr;
-  float prerendered_alpha_ = 1;
+  PrerenderedImage prerendered_;
   bool ignore_next_click_ = false;
   bool updating_ = false;
   bool rendering_ = false;
