@@ -19,6 +19,9 @@ std::atomic<bool> g_lose_at_present{false};
 std::atomic<int> g_default_threads{0};
 
 constexpr int kMaxSurfaceSize = 16384;
+bool UsableSize(int width, int height) {
+  return width > 0 && height > 0 && width <= kMaxSurfaceSize && height <= kMaxSurfaceSize;
+}
 // Draws with fewer pixels than this stay on one thread.
 constexpr int64_t kSplitPixels = 8192;
 
@@ -152,10 +155,7 @@ Result Device::Create(const PresentParameters& parameters, std::unique_ptr<Devic
   while (pending > 0 && !g_creation_failures.compare_exchange_weak(pending, pending - 1)) {
   }
   if (pending > 0) return g_creation_result.load();
-  if (parameters.back_buffer_width <= 0 || parameters.back_buffer_height <= 0 ||
-      parameters.back_buffer_width > kMaxSurfaceSize || parameters.back_buffer_height > kMaxSurfaceSize) {
-    return Result::kInvalidCall;
-  }
+  if (!UsableSize(parameters.back_buffer_width, parameters.back_buffer_height)) return Result::kInvalidCall;
   Format f = parameters.back_buffer_format;
   if (f != Format::kX8R8G8B8 && f != Format::kA8R8G8B8 && f != Format::kR5G6B5) return Result::kNotAvailable;
   out.reset(new Device(parameters));
@@ -189,10 +189,7 @@ Device::~Device() = default;
 Result Device::testCooperativeLevel() const { return lost_ ? Result::kDeviceLost : Result::kOk; }
 
 Result Device::reset(const PresentParameters& parameters) {
-  if (parameters.back_buffer_width <= 0 || parameters.back_buffer_height <= 0 ||
-      parameters.back_buffer_width > kMaxSurfaceSize || parameters.back_buffer_height > kMaxSurfaceSize) {
-    return Result::kInvalidCall;
-  }
+  if (!UsableSize(parameters.back_buffer_width, parameters.back_buffer_height)) return Result::kInvalidCall;
   parameters_ = parameters;
   back_buffer_ = std::make_unique<Surface>(parameters.back_buffer_width, parameters.back_buffer_height,
                                            parameters.back_buffer_format);
@@ -286,10 +283,7 @@ void Device::setThreads(int count) {
 Result Device::createTexture(int width, int height, Format format, Usage usage, Pool pool,
                              std::shared_ptr<Texture>& out) {
   out.reset();
-  if (width <= 0 || height <= 0 || width > kMaxSurfaceSize || height > kMaxSurfaceSize ||
-      !IsColorFormat(format)) {
-    return Result::kInvalidCall;
-  }
+  if (!UsableSize(width, height) || !IsColorFormat(format)) return Result::kInvalidCall;
   if (usage == Usage::kRenderTarget && format != Format::kA8R8G8B8 && format != Format::kX8R8G8B8) {
     return Result::kNotAvailable;
   }
@@ -300,9 +294,7 @@ Result Device::createTexture(int width, int height, Format format, Usage usage, 
 Result Device::createRenderToSurface(int width, int height, Format format, bool depth,
                                      std::unique_ptr<RenderToSurface>& out) {
   out.reset();
-  if (width <= 0 || height <= 0 || width > kMaxSurfaceSize || height > kMaxSurfaceSize) {
-    return Result::kInvalidCall;
-  }
+  if (!UsableSize(width, height)) return Result::kInvalidCall;
   out.reset(new RenderToSurface(*this, width, height, format, depth));
   return Result::kOk;
 }
