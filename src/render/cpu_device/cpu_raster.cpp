@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "render/cpu_device/cpu_bilinear.h"
 #include "render/cpu_device/cpu_span_kernels.h"
 
 namespace quib::cpu {
@@ -139,7 +140,8 @@ void CopyTexels(const SamplerView& s, int64_t iu, int64_t iv, int n, uint32_t* o
 // and step by (du, dv). Where all four texels of a 32-bit texture lie inside it, they are
 // read directly (no addressing); the weights are those of SampleTexture, applied as a
 // horizontal then a vertical step, which is the same integer sum.
-void SampleAffineSpan(const SamplerView& s, int64_t u, int64_t v, int64_t du, int64_t dv, int n, uint32_t* out) {
+void SampleAffineSpan(const SamplerView& s, int64_t u, int64_t v, int64_t du, int64_t dv, int n, uint32_t* out,
+                      bool simd) {
   const Surface& tex = *s.surface;
   const Format f = tex.format();
   const bool direct = !s.point && (f == Format::kA8R8G8B8 || f == Format::kX8R8G8B8);
@@ -155,15 +157,7 @@ void SampleAffineSpan(const SamplerView& s, int64_t u, int64_t v, int64_t du, in
     uint32_t fx = uint32_t(tu8 & 255), fy = uint32_t(tv8 & 255);
     const uint8_t* r0 = tex.row(int(iv)) + iu * 4;
     const uint8_t* r1 = tex.row(int(iv) + 1) + iu * 4;
-    uint32_t c00 = Load32(r0) | alpha_bits, c10 = Load32(r0 + 4) | alpha_bits;
-    uint32_t c01 = Load32(r1) | alpha_bits, c11 = Load32(r1 + 4) | alpha_bits;
-    uint32_t result = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-      uint32_t top = ((c00 >> shift) & 255) * (256 - fx) + ((c10 >> shift) & 255) * fx;
-      uint32_t bottom = ((c01 >> shift) & 255) * (256 - fx) + ((c11 >> shift) & 255) * fx;
-      result |= ((top * (256 - fy) + bottom * fy + 32768) >> 16) << shift;
-    }
-    out[i] = result;
+    out[i] = BilinearTexel(r0, r1, fx, fy, alpha_bits, simd);
   }
 }
 
@@ -185,7 +179,7 @@ void ShadeSpan(const DrawContext& ctx, const TriangleSetup& t, int x, int y, int
     if (texel_exact) {
       CopyTexels(ctx.sampler, tu8 >> 8, tv8 >> 8, n, out);
     } else {
-      SampleAffineSpan(ctx.sampler, u, v, t.u.dx, t.v.dx, n, out);
+      SampleAffineSpan(ctx.sampler, u, v, t.u.dx, t.v.dx, n, out, ctx.simd);
     }
   } else {
     for (int i = 0; i < n; ++i) {

@@ -170,11 +170,13 @@ TEST(CpuDeviceFastPaths, ManySpritesOnTwoThreadsMatchOneThread) {
       float x = float(int(rng() % 240) - 8), y = float(int(rng() % 180) - 8);
       uint32_t color = i % 3 ? 0xFFFFFFFFu : rng();
       const float h = 0.5f / 32, e = 1 + h;
+      // Every fifth sprite is stretched, which samples between texels.
+      const float size = i % 5 == 0 ? 45.0f : 32.0f;
       uint16_t base = uint16_t(v.size());
       v.push_back({x, y, 0, color, h, h});
-      v.push_back({x + 32, y, 0, color, e, h});
-      v.push_back({x + 32, y + 32, 0, color, e, e});
-      v.push_back({x, y + 32, 0, color, h, e});
+      v.push_back({x + size, y, 0, color, e, h});
+      v.push_back({x + size, y + size, 0, color, e, e});
+      v.push_back({x, y + size, 0, color, h, e});
       idx.insert(idx.end(), {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3)});
       if (v.size() == 2048) {
         DrawTriangles(*d, v, idx);
