@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
+#include <limits>
 
 #include "platform/key_mapping.h"
 #include "platform/window.h"
@@ -29,6 +32,13 @@ Uint32 TextEventType() {
     if (type != static_cast<Uint32>(-1)) state.text_event_type = type;
   }
   return state.text_event_type;
+}
+
+// The distance between two positions, limited to the range of the event's field.
+Sint32 Motion(int from, int to) {
+  std::int64_t distance = static_cast<std::int64_t>(to) - from;
+  return static_cast<Sint32>(std::clamp<std::int64_t>(distance, std::numeric_limits<Sint32>::min(),
+                                                       std::numeric_limits<Sint32>::max()));
 }
 
 Uint32 WindowId() { return WindowHandle() ? SDL_GetWindowID(WindowHandle()) : 0; }
@@ -61,8 +71,8 @@ bool PushReplayEvent(const ReplayEvent& event) {
     case ReplayEventKind::kMove:
       sdl.type = SDL_MOUSEMOTION;
       sdl.motion.windowID = WindowId();
-      sdl.motion.xrel = event.x - state.cursor_x;
-      sdl.motion.yrel = event.y - state.cursor_y;
+      sdl.motion.xrel = Motion(state.cursor_x, event.x);
+      sdl.motion.yrel = Motion(state.cursor_y, event.y);
       sdl.motion.x = state.cursor_x = event.x;
       sdl.motion.y = state.cursor_y = event.y;
       break;

@@ -169,6 +169,14 @@ TEST_F(ReplayQueueTest, CursorWheelTextAndWindowEventsInQueueOrder) {
   Pump();
   EXPECT_FALSE(TheRawInput().cursor_inside);
   EXPECT_EQ(TheRawInput().cursor_x, -1);
+
+  // From one end of the coordinate range to the other.
+  for (int x : {2147483647, -2147483647 - 1}) {
+    move.x = x;
+    Push(move);
+    Pump();
+    EXPECT_EQ(TheRawInput().cursor_x, x);
+  }
 }
 
 TEST_F(ReplayQueueTest, LosingTheFocusReleasesEveryKeyAndTextGoesElsewhere) {
