@@ -181,6 +181,7 @@ TEST_F(OpenGLTextureFileTest, DisplayChangeRebuildsTexturesAndTargetsOnANewConte
     ReleaseRendererForDisplayChange();
     EXPECT_EQ(picture->native_handle, 0u);
     RestoreRendererAfterDisplayChange();
+    WarmUpDriver();
   }
   ASSERT_NE(picture->native_handle, 0u);
   ASSERT_NE(target->render_buffer, 0u);

@@ -60,7 +60,15 @@ void OpenGLRenderTest::SetUpTestSuite() {
     CloseWindow();
     return;
   }
+  WarmUpDriver();
   available_ = true;
+}
+
+void OpenGLRenderTest::WarmUpDriver() {
+  const float white[3] = {1, 1, 1};
+  if (!BeginFrameRendering()) return;
+  DrawBox(0, 0, 0, 1, 1, 0, 1, 1, white);
+  EndFrameRendering();
 }
 
 void OpenGLRenderTest::TearDownTestSuite() {

@@ -36,10 +36,11 @@ class BackBuffer {
   std::vector<uint8_t> bgra_;
 };
 
-// The OpenGL driver keeps allocations made while a context is created until it is unloaded
-// with the window; LeakSanitizer then reports them with no module left to name. They are the
-// driver's, not the engine's: while an object of this class lives, new allocations are not
-// checked for leaks (nothing happens in a build without the sanitizer).
+// The OpenGL driver keeps allocations made while a context is created, and while the first
+// draw on it builds its pipeline, until it is unloaded with the window; LeakSanitizer then
+// reports them with no module left to name. They are the driver's, not the engine's: while an
+// object of this class lives, new allocations are not checked for leaks (nothing happens in a
+// build without the sanitizer).
 class DriverAllocationsUnchecked {
  public:
   DriverAllocationsUnchecked();
@@ -64,6 +65,9 @@ class OpenGLRenderTest : public ::testing::Test {
   // Ends the frame and destroys the textures the test made.
   void TearDown() override;
 
+  // A first frame with one draw on a new context, so that the driver builds its pipeline
+  // (under DriverAllocationsUnchecked).
+  static void WarmUpDriver();
   // Flushes the queued quads and reads the whole back buffer.
   static BackBuffer ReadBack();
   // A w x h texture (32-bit, alpha) holding rgba (w * h * 4 bytes, rows top to bottom).
