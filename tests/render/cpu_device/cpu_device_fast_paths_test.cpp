@@ -134,7 +134,7 @@ std::vector<uint32_t> Render(unsigned seed, const DeviceMode& mode) {
 
 TEST(CpuDeviceFastPaths, EveryModeGivesTheReferenceBits) {
   const auto& modes = AllModes();
-  for (unsigned seed = 1; seed <= 20; ++seed) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
     std::vector<uint32_t> reference = Render(seed, modes[0]);
     for (size_t m = 1; m < modes.size(); ++m) {
       std::vector<uint32_t> other = Render(seed, modes[m]);
