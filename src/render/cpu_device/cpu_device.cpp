@@ -373,25 +373,33 @@ Result Device::drawIndexedPrimitiveUP(PrimitiveType type, unsigned min_index, un
   buildPrimitives(first, int(min_index + vertex_count), fast_paths_, indices, primitive_count);
 
   int64_t pixels = 0;
-  for (const Primitive& p : primitives_) {
-    pixels += p.rectangle ? int64_t(p.x1 - p.x0) * (p.y1 - p.y0)
-                          : int64_t(p.setup.max_x - p.setup.min_x) * (p.setup.max_y - p.setup.min_y);
-  }
-  auto draw_share = [&](int worker) {
-    RowShare rows{worker, worker_ && pixels >= kSplitPixels ? 2 : 1};
-    for (const Primitive& p : primitives_) {
-      if (p.rectangle) {
-        DrawRectangle(ctx, p.setup, p.x0, p.x1, p.y0, p.y1, rows);
-      } else {
-        DrawTriangle(ctx, p.setup, rows);
-      }
+  for (const Primitive& p : primitives_) pixels += int64_t(p.x1 - p.x0) * (p.y1 - p.y0);
+  auto draw = [&](const Primitive& p, RowRange rows) {
+    if (p.rectangle) {
+      DrawRectangle(ctx, p.setup, p.x0, p.x1, p.y0, p.y1, rows);
+    } else {
+      DrawTriangle(ctx, p.setup, rows);
     }
   };
-  if (worker_ && pixels >= kSplitPixels) {
-    worker_->runSplit(draw_share);
-  } else {
-    draw_share(0);
+  if (!worker_ || pixels < kSplitPixels) {
+    for (const Primitive& p : primitives_) draw(p, RowRange{0, target_->height()});
+    return Result::kOk;
   }
+  // Sort the primitives into bands of rows; the two threads take bands as they come free.
+  const int bands = (target_->height() + kBandRows - 1) / kBandRows;
+  if (band_lists_.size() < size_t(bands)) band_lists_.resize(size_t(bands));
+  for (int b = 0; b < bands; ++b) band_lists_[size_t(b)].clear();
+  for (size_t i = 0; i < primitives_.size(); ++i) {
+    const Primitive& p = primitives_[i];
+    for (int b = p.y0 / kBandRows; b <= (p.y1 - 1) / kBandRows; ++b) band_lists_[size_t(b)].push_back(uint32_t(i));
+  }
+  std::atomic<int> next_band{0};
+  worker_->runSplit([&](int) {
+    for (int b; (b = next_band.fetch_add(1)) < bands;) {
+      RowRange rows{b * kBandRows, (b + 1) * kBandRows};
+      for (uint32_t i : band_lists_[size_t(b)]) draw(primitives_[i], rows);
+    }
+  });
   return Result::kOk;
 }
 
@@ -441,7 +449,10 @@ void Device::buildPrimitives(const Vertex* corners, int count, bool allow_rectan
   auto emit = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
     if (culled(a, b, c)) return;
     Primitive p;
-    if (SetupTriangle(a, b, c, viewport, textured, depth, p.setup)) primitives_.push_back(p);
+    if (SetupTriangle(a, b, c, viewport, textured, depth, p.setup)) {
+      p.x0 = p.setup.min_x, p.x1 = p.setup.max_x, p.y0 = p.setup.min_y, p.y1 = p.setup.max_y;
+      primitives_.push_back(p);
+    }
   };
 
   for (unsigned t = 0; t < primitive_count; ++t) {

@@ -137,9 +137,10 @@ class Device {
   struct Primitive {
     TriangleSetup setup;
     bool rectangle = false;
-    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // pixel bounds (the rectangle itself for rectangles)
   };
   std::vector<Primitive> primitives_;
+  std::vector<std::vector<uint32_t>> band_lists_;  // primitives by band of rows
   std::vector<uint32_t> present_scratch_;
 };
 

@@ -326,9 +326,8 @@ bool SetupTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVer
   return true;
 }
 
-void DrawTriangle(const DrawContext& ctx, const TriangleSetup& t, const RowShare& rows) {
-  for (int y = t.min_y; y < t.max_y; ++y) {
-    if (!rows.owns(y)) continue;
+void DrawTriangle(const DrawContext& ctx, const TriangleSetup& t, RowRange rows) {
+  for (int y = std::max(t.min_y, rows.y0), end = std::min(t.max_y, rows.y1); y < end; ++y) {
     if (ctx.fast_paths) {
       int x0, x1;
       RowSpan(t, y, x0, x1);
@@ -342,9 +341,8 @@ void DrawTriangle(const DrawContext& ctx, const TriangleSetup& t, const RowShare
 }
 
 void DrawRectangle(const DrawContext& ctx, const TriangleSetup& t, int x0, int x1, int y0, int y1,
-                   const RowShare& rows) {
-  for (int y = y0; y < y1; ++y) {
-    if (!rows.owns(y)) continue;
+                   RowRange rows) {
+  for (int y = std::max(y0, rows.y0), end = std::min(y1, rows.y1); y < end; ++y) {
     if (ctx.fast_paths) {
       ProcessSpan(ctx, t, y, x0, x1);
     } else {

@@ -84,18 +84,17 @@ struct DrawContext {
   bool simd = true;
 };
 
-// Which rows a worker draws: rows are dealt out in bands of kBandRows, band b goes to worker
-// b % workers.
+// Rows [y0, y1) of the target that a call draws. A frame is shared between threads in bands of
+// kBandRows rows: each band is drawn whole by one thread, its primitives in order, so the
+// picture does not depend on which thread took which band.
 inline constexpr int kBandRows = 16;
-struct RowShare {
-  int worker = 0;
-  int workers = 1;
-  bool owns(int y) const { return workers == 1 || ((y / kBandRows) % workers) == worker; }
+struct RowRange {
+  int y0, y1;
 };
 
-void DrawTriangle(const DrawContext& ctx, const TriangleSetup& tri, const RowShare& rows);
+void DrawTriangle(const DrawContext& ctx, const TriangleSetup& tri, RowRange rows);
 // An axis-aligned rectangle [x0, x1) x [y0, y1) whose pixels all use tri's attributes.
 void DrawRectangle(const DrawContext& ctx, const TriangleSetup& tri, int x0, int x1, int y0, int y1,
-                   const RowShare& rows);
+                   RowRange rows);
 
 }  // namespace quib::cpu

@@ -1,5 +1,6 @@
-// A second thread that takes half of each large draw. The work is split by rows (see
-// RowShare), so the picture is the same whatever the thread count. Draws come in quick
+// A second thread that shares each large draw. The work is split into bands of rows, each
+// drawn whole by one thread (see RowRange), so the picture is the same whatever the thread
+// count and whichever thread takes a band. Draws come in quick
 // succession within a frame, so both sides spin briefly before they sleep: a sleeping thread
 // can take long to wake on a busy machine.
 #pragma once
