@@ -79,7 +79,7 @@ class AnimatedBitmapComponent : public VisualComponent {
   std::vector<Bitmap> bitmaps_;
   std::vector<Animation> animations_;
   std::vector<Queued> queue_;
-  // Index into animations_ (stable while the list does not change after setup).
+  // The playing animation (into animations_, kept valid when setup appends more).
   const Animation* current_ = nullptr;
   const AnimationFrame* frame_ = nullptr;
   float time_ = 0;

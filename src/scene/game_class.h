@@ -5,7 +5,7 @@
 //
 // Life of a node: made by a script constructor (script-owned), attached to a parent (the
 // parent owns it from then on), set up and finalized; `kill` marks it dead and its parent
-// deletes it at the end of the parent's next update. Deletion goes through DestroyNode:
+// deletes it at the end of the parent's next update. Deletion goes through DestroyNodes:
 // the node is unlinked first, then its on_destroy runs (and its children are destroyed the
 // same way), then it is freed. Destructors never call scripts: a node freed by Lua's
 // collector or at shutdown goes without callbacks.

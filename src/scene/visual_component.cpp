@@ -34,7 +34,7 @@ const LuaMethod<VisualComponent> VisualComponent::kLuaMethods[] = {
 
 namespace {
 
-// The blend mode a "blending" value names; nullopt-like -1 leaves the mode.
+// The blend mode a "blending" value names, or -1 (the mode stays) for anything else.
 int BlendModeFromName(const char* name) {
   if (strncasecmp(name, "add", 3) == 0) return static_cast<int>(BlendMode::kAdd);
   if (strcasecmp(name, "none") == 0) return static_cast<int>(BlendMode::kNone);
