@@ -64,6 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Trailing characters after a key's value are ignored; exponents are read.
         CurveCase{"0=0 1e0=1e2xyz", 0.5f, {50, 100}, false},
         CurveCase{"0=-10 1=+10", 0.5f, {0, 10}, false},
+        // A ping loop turning before its first key holds the first value (no run backwards
+        // past it).
+        CurveCase{"ping loop 0.5=0 1=100", 0.4f, {0, 60, 100, 60, 0, 60}, true},
         // A looping curve whose last key time is not positive plays once (fmod by 0 would
         // make the value NaN).
         CurveCase{"loop -1=5 0=10", 0.5f, {10, 10}, false},
