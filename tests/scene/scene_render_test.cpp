@@ -376,6 +376,32 @@ TEST_F(SceneRenderTest, ShapesShowTheirOutlinesWhileF5IsDownInDeveloperMode) {
   EXPECT_EQ(backend().draws[0].vertices[0].color, 0x4cff0000u);  // red over a hit
 }
 
+TEST_F(SceneRenderTest, ACropCutsTheSpriteForEveryDrawUntilDisabled) {
+  Run(kBitmapHelper);
+  Run("s = new_scene('l') b = bitmap(obj(s:layer('l'), 'o', {x = 100, y = 100}), {sprite = 'f1'})");
+  Run("b:set_crop(2, -5, 4, 0)");  // a negative y counts as 0; size 0 keeps the rest
+  for (int frame = 0; frame < 2; ++frame) {
+    RenderScene();
+    ASSERT_EQ(backend().draws.size(), 1u);
+    RenderVertex top_left =
+        RendererHarness::DesignVertex(backend().draws[0].vertices[0], BackendKind::kD3D9);
+    RenderVertex bottom_right =
+        RendererHarness::DesignVertex(backend().draws[0].vertices[2], BackendKind::kD3D9);
+    EXPECT_FLOAT_EQ(bottom_right.x - top_left.x, 4);
+    EXPECT_FLOAT_EQ(bottom_right.y - top_left.y, 8);
+    EXPECT_FLOAT_EQ(top_left.u, 10.0f / 128 + 0.5f / 128);
+    EXPECT_FLOAT_EQ(top_left.v, 0.5f / 16);
+  }
+  Run("b:disable_crop()");
+  RenderScene();
+  ASSERT_EQ(backend().draws.size(), 1u);
+  RenderVertex top_left =
+      RendererHarness::DesignVertex(backend().draws[0].vertices[0], BackendKind::kD3D9);
+  RenderVertex bottom_right =
+      RendererHarness::DesignVertex(backend().draws[0].vertices[2], BackendKind::kD3D9);
+  EXPECT_FLOAT_EQ(bottom_right.x - top_left.x, 8);
+}
+
 TEST_F(SceneRenderTest, ABitmapWithoutTextureIsFatal) {
   Run("s = new_scene('l') o = obj(s:layer('l'), 'o') b = BitmapComponent() o:attach_component(b)");
   EXPECT_THROW(Run("b:setup{sprite = 'f1'}"), ErrorException);
