@@ -24,6 +24,8 @@ bool UsableSize(int width, int height) {
 }
 // Draws with fewer pixels than this stay on one thread.
 constexpr int64_t kSplitPixels = 8192;
+// Queued primitives (about 400 bytes each) that force a flush.
+constexpr size_t kQueuedPrimitiveLimit = 1 << 16;
 
 // A vertex in clip space with its attributes, for clipping.
 struct ClipVertex {
@@ -141,6 +143,7 @@ Result RenderToSurface::beginScene(const std::shared_ptr<Texture>& target) {
 
 Result RenderToSurface::endScene() {
   if (!target_) return Result::kInvalidCall;
+  device_.flushDraws();
   target_.reset();
   device_.in_scene_ = false;
   device_.setTarget(device_.back_buffer_.get(), device_.auto_depth_.get());
@@ -162,7 +165,7 @@ Result Device::Create(const PresentParameters& parameters, std::unique_ptr<Devic
   return Result::kOk;
 }
 
-Device::Device(const PresentParameters& parameters) {
+Device::Device(const PresentParameters& parameters) : self_(std::make_shared<Device*>(this)) {
   render_states_[uint32_t(RenderState::kZWriteEnable)] = 1;
   render_states_[uint32_t(RenderState::kZFunc)] = kCmpLessEqual;
   render_states_[uint32_t(RenderState::kAlphaFunc)] = kCmpAlways;
@@ -184,12 +187,21 @@ Device::Device(const PresentParameters& parameters) {
   reset(parameters);
 }
 
-Device::~Device() = default;
+Device::~Device() {
+  flushDraws();
+  *self_ = nullptr;
+}
+
+const Surface& Device::backBuffer() {
+  flushDraws();
+  return *back_buffer_;
+}
 
 Result Device::testCooperativeLevel() const { return lost_ ? Result::kDeviceLost : Result::kOk; }
 
 Result Device::reset(const PresentParameters& parameters) {
   if (!UsableSize(parameters.back_buffer_width, parameters.back_buffer_height)) return Result::kInvalidCall;
+  flushDraws();
   parameters_ = parameters;
   back_buffer_ = std::make_unique<Surface>(parameters.back_buffer_width, parameters.back_buffer_height,
                                            parameters.back_buffer_format);
@@ -205,6 +217,7 @@ Result Device::reset(const PresentParameters& parameters) {
 }
 
 void Device::setTarget(Surface* target, DepthBuffer* depth) {
+  flushDraws();
   target_ = target;
   target_depth_ = depth;
 }
@@ -222,6 +235,7 @@ Result Device::endScene() {
 }
 
 Result Device::clear(uint32_t flags, uint32_t color, float z, uint32_t /*stencil*/) {
+  flushDraws();
   if ((flags & kClearZBuffer) && !target_depth_) return Result::kInvalidCall;
   if (flags & kClearTarget) target_->fill(color);
   if (flags & kClearZBuffer) target_depth_->fill(z);
@@ -288,6 +302,10 @@ Result Device::createTexture(int width, int height, Format format, Usage usage, 
     return Result::kNotAvailable;
   }
   out = std::make_shared<Texture>(width, height, format, usage, pool);
+  // Writing into a texture that queued draws still read waits for them.
+  out->setBeforeLock([self = std::weak_ptr<Device*>(self_)] {
+    if (auto device = self.lock(); device && *device) (*device)->flushDraws();
+  });
   return Result::kOk;
 }
 
@@ -299,7 +317,8 @@ Result Device::createRenderToSurface(int width, int height, Format format, bool 
   return Result::kOk;
 }
 
-Result Device::readBackBuffer(const Rect& r, std::vector<uint32_t>& argb) const {
+Result Device::readBackBuffer(const Rect& r, std::vector<uint32_t>& argb) {
+  flushDraws();
   const Surface& bb = *back_buffer_;
   if (r.left < 0 || r.top < 0 || r.right > bb.width() || r.bottom > bb.height() || r.left >= r.right ||
       r.top >= r.bottom) {
@@ -314,6 +333,7 @@ Result Device::readBackBuffer(const Rect& r, std::vector<uint32_t>& argb) const 
 }
 
 Result Device::present() {
+  flushDraws();
   if (g_lose_at_present.exchange(false)) lost_ = true;
   if (lost_) return Result::kDeviceLost;
   if (!sink_) return Result::kOk;
@@ -367,40 +387,50 @@ Result Device::drawIndexedPrimitiveUP(PrimitiveType type, unsigned min_index, un
   for (unsigned i = 0; i < primitive_count * 3; ++i) {
     if (indices[i] < min_index || indices[i] >= min_index + vertex_count) return Result::kInvalidCall;
   }
-  DrawContext ctx = drawContext();
-  const Vertex* first = static_cast<const Vertex*>(vertices);
-  primitives_.clear();
-  buildPrimitives(first, int(min_index + vertex_count), fast_paths_, indices, primitive_count);
+  const size_t first_primitive = primitives_.size();
+  buildPrimitives(static_cast<const Vertex*>(vertices), int(min_index + vertex_count), fast_paths_, indices,
+                  primitive_count);
+  if (primitives_.size() == first_primitive) return Result::kOk;
+  queue_.push_back(QueuedDraw{drawContext(), texture_});
+  for (size_t i = first_primitive; i < primitives_.size(); ++i) primitives_[i].draw = uint32_t(queue_.size() - 1);
+  // One thread draws at once; two collect the frame's draws and share them at the next flush.
+  if (!worker_ || primitives_.size() >= kQueuedPrimitiveLimit) flushDraws();
+  return Result::kOk;
+}
 
-  int64_t pixels = 0;
-  for (const Primitive& p : primitives_) pixels += int64_t(p.x1 - p.x0) * (p.y1 - p.y0);
+void Device::flushDraws() {
+  if (queue_.empty()) return;
   auto draw = [&](const Primitive& p, RowRange rows) {
+    const DrawContext& ctx = queue_[p.draw].ctx;
     if (p.rectangle) {
       DrawRectangle(ctx, p.setup, p.x0, p.x1, p.y0, p.y1, rows);
     } else {
       DrawTriangle(ctx, p.setup, rows);
     }
   };
+  int64_t pixels = 0;
+  for (const Primitive& p : primitives_) pixels += int64_t(p.x1 - p.x0) * (p.y1 - p.y0);
   if (!worker_ || pixels < kSplitPixels) {
-    for (const Primitive& p : primitives_) draw(p, RowRange{0, target_->height()});
-    return Result::kOk;
-  }
-  // Sort the primitives into bands of rows; the two threads take bands as they come free.
-  const int bands = (target_->height() + kBandRows - 1) / kBandRows;
-  if (band_lists_.size() < size_t(bands)) band_lists_.resize(size_t(bands));
-  for (int b = 0; b < bands; ++b) band_lists_[size_t(b)].clear();
-  for (size_t i = 0; i < primitives_.size(); ++i) {
-    const Primitive& p = primitives_[i];
-    for (int b = p.y0 / kBandRows; b <= (p.y1 - 1) / kBandRows; ++b) band_lists_[size_t(b)].push_back(uint32_t(i));
-  }
-  std::atomic<int> next_band{0};
-  worker_->runSplit([&](int) {
-    for (int b; (b = next_band.fetch_add(1)) < bands;) {
-      RowRange rows{b * kBandRows, (b + 1) * kBandRows};
-      for (uint32_t i : band_lists_[size_t(b)]) draw(primitives_[i], rows);
+    for (const Primitive& p : primitives_) draw(p, RowRange{0, kMaxSurfaceSize});
+  } else {
+    // Sort the primitives into bands of rows; the two threads take bands as they come free.
+    const int bands = (target_->height() + kBandRows - 1) / kBandRows;
+    if (band_lists_.size() < size_t(bands)) band_lists_.resize(size_t(bands));
+    for (int b = 0; b < bands; ++b) band_lists_[size_t(b)].clear();
+    for (size_t i = 0; i < primitives_.size(); ++i) {
+      const Primitive& p = primitives_[i];
+      for (int b = p.y0 / kBandRows; b <= (p.y1 - 1) / kBandRows; ++b) band_lists_[size_t(b)].push_back(uint32_t(i));
     }
-  });
-  return Result::kOk;
+    std::atomic<int> next_band{0};
+    worker_->runSplit([&](int) {
+      for (int b; (b = next_band.fetch_add(1)) < bands;) {
+        RowRange rows{b * kBandRows, (b + 1) * kBandRows};
+        for (uint32_t i : band_lists_[size_t(b)]) draw(primitives_[i], rows);
+      }
+    });
+  }
+  primitives_.clear();
+  queue_.clear();
 }
 
 void Device::buildPrimitives(const Vertex* corners, int count, bool allow_rectangles,

@@ -89,8 +89,12 @@ class Device {
                                std::unique_ptr<RenderToSurface>& out);
 
   // The back buffer's pixels in rect as 8-bit ARGB words, top row first.
-  Result readBackBuffer(const Rect& rect, std::vector<uint32_t>& argb) const;
-  const Surface& backBuffer() const { return *back_buffer_; }
+  Result readBackBuffer(const Rect& rect, std::vector<uint32_t>& argb);
+  const Surface& backBuffer();
+
+  // With two threads, draws are queued and drawn together when something needs their pixels:
+  // present, read-back, clear, a change of target, a texture lock, reset. This draws them now.
+  void flushDraws();
 
   // Shows the back buffer through the sink. kDeviceLost when the device is lost.
   Result present();
@@ -134,14 +138,22 @@ class Device {
   std::unique_ptr<RowWorker> worker_;
   PresentSink sink_;
 
+  struct QueuedDraw {
+    DrawContext ctx;
+    std::shared_ptr<Texture> texture;  // kept alive while queued
+  };
+  std::vector<QueuedDraw> queue_;
   struct Primitive {
     TriangleSetup setup;
+    uint32_t draw = 0;  // index in queue_
     bool rectangle = false;
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // pixel bounds (the rectangle itself for rectangles)
   };
   std::vector<Primitive> primitives_;
   std::vector<std::vector<uint32_t>> band_lists_;  // primitives by band of rows
   std::vector<uint32_t> present_scratch_;
+  // Points at this device while it lives; textures it made reach it through a weak link.
+  std::shared_ptr<Device*> self_;
 };
 
 // Threads that devices created from now on draw with (1 or 2; 0: 2 when the machine has two

@@ -56,6 +56,7 @@ Texture::Texture(int width, int height, Format format, Usage usage, Pool pool)
 
 Result Texture::lockRect(const Rect* rect, LockedRect& locked) {
   if (locked_) return Result::kInvalidCall;
+  if (before_lock_) before_lock_();
   Rect r = rect ? *rect : Rect{0, 0, width(), height()};
   if (r.left < 0 || r.top < 0 || r.right > width() || r.bottom > height() || r.left > r.right ||
       r.top > r.bottom) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,7 @@ class Texture {
   bool isRenderTarget() const { return usage_ == Usage::kRenderTarget; }
 
   // rect null locks the whole level. Fails while locked or for a rectangle outside the level.
+  // Draws still queued on the device that made the texture are finished first.
   Result lockRect(const Rect* rect, LockedRect& locked);
   Result unlockRect();
   bool locked() const { return locked_; }
@@ -72,7 +74,11 @@ class Texture {
   Surface& surface() { return surface_; }
   const Surface& surface() const { return surface_; }
 
+  // Called before the pixels are handed out for writing (the device finishes its queue).
+  void setBeforeLock(std::function<void()> hook) { before_lock_ = std::move(hook); }
+
  private:
+  std::function<void()> before_lock_;
   Surface surface_;
   Usage usage_;
   Pool pool_;

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "device_scene.h"
+#include "render/cpu_device/cpu_pixel.h"
 
 namespace quib::cpu::testing {
 namespace {
@@ -18,7 +19,7 @@ class DeviceScene : public ::testing::TestWithParam<DeviceMode> {
 };
 
 // Pixel columns of row 0 that a quad covers, as a string of '#' and '.'.
-std::string Coverage(const Device& d, int width) {
+std::string Coverage(Device& d, int width) {
   std::string s;
   for (int x = 0; x < width; ++x) s += d.backBuffer().pixel(x, 0) != 0 ? '#' : '.';
   return s;
@@ -361,6 +362,21 @@ TEST_P(DeviceScene, NearPlaneClipsWhatLiesBehindTheEye) {
   EXPECT_EQ(d->backBuffer().pixel(6, 4), 0xFFFFFFFFu);
   EXPECT_EQ(d->backBuffer().pixel(4, 4), 0xFFFFFFFFu);
   EXPECT_EQ(d->backBuffer().pixel(1, 4), 0u);
+}
+
+// Draws may be queued (two threads); a texture written afterwards must not reach them.
+TEST_P(DeviceScene, TextureWrittenAfterADrawDoesNotChangeThatDraw) {
+  auto d = open(4, 1);
+  auto tex = MakeTexture(*d, 1, 1, Format::kA8R8G8B8, {0xFF112233u});
+  d->setTexture(0, tex);
+  DrawQuad(*d, {0, 0, 2, 1}, 0xFFFFFFFFu);
+  LockedRect locked;
+  ASSERT_EQ(tex->lockRect(nullptr, locked), Result::kOk);
+  StorePixel(locked.bits, Format::kA8R8G8B8, 0xFF445566u);
+  tex->unlockRect();
+  DrawQuad(*d, {2, 0, 4, 1}, 0xFFFFFFFFu);
+  EXPECT_EQ(d->backBuffer().pixel(1, 0), 0xFF112233u);
+  EXPECT_EQ(d->backBuffer().pixel(2, 0), 0xFF445566u);
 }
 
 TEST_P(DeviceScene, SixteenBitBackBufferKeepsHighBits) {
