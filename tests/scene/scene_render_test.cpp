@@ -174,6 +174,24 @@ TEST_F(SceneRenderTest, AGridIsOneIndexedDrawOfItsMesh) {
   EXPECT_NEAR(top_left.y, 100 - 8, 0.01);
 }
 
+TEST_F(SceneRenderTest, ABendingGridSwingsItsTopRowAboutThePivot) {
+  Run(R"(
+    s = new_scene('l')
+    o = obj(s:layer('l'), 'o')
+    grid = AnimatedGridComponent()
+    o:attach_component(grid)
+    grid:setup{bitmap = 'sheet.png', sprite = 'wide', rows = 1, columns = 1, fx = 'bend',
+               range = 90, speed = 4}
+    s:update(1)  -- a quarter period: the full range
+  )");
+  auto* grid = Global<AnimatedGridComponent>("grid");
+  ASSERT_EQ(grid->mesh().size(), 4u);
+  EXPECT_NEAR(grid->mesh()[0].x, 8, 1e-3);  // (-32, -8) turned by 90 degrees
+  EXPECT_NEAR(grid->mesh()[0].y, -32, 1e-3);
+  EXPECT_NEAR(grid->mesh()[2].x, -32, 1e-3);  // the bottom row stays
+  EXPECT_NEAR(grid->mesh()[2].y, 8, 1e-3);
+}
+
 TEST_F(SceneRenderTest, GridSizesThatCannotBeDrawnAreRefused) {
   Run(R"(
     s = new_scene('l')
