@@ -129,6 +129,10 @@ RenderToSurface::RenderToSurface(Device& device, int width, int height, Format f
   if (depth) depth_ = std::make_unique<DepthBuffer>(width, height);
 }
 
+RenderToSurface::~RenderToSurface() {
+  if (target_) endScene();
+}
+
 Result RenderToSurface::beginScene(const std::shared_ptr<Texture>& target) {
   if (!target || target_ || target->width() != width_ || target->height() != height_ ||
       !target->isRenderTarget()) {

@@ -25,6 +25,11 @@ using PresentSink = std::function<void(const uint8_t* bgra, int width, int heigh
 // Draws into a texture of a fixed size and format, with its own depth buffer when asked.
 class RenderToSurface {
  public:
+  // Ends a scene still open (the device goes back to the back buffer).
+  ~RenderToSurface();
+  RenderToSurface(const RenderToSurface&) = delete;
+  RenderToSurface& operator=(const RenderToSurface&) = delete;
+
   int width() const { return width_; }
   int height() const { return height_; }
   Format format() const { return format_; }
