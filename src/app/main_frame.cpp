@@ -7,6 +7,8 @@
 #include "input/input.h"
 #include "platform/clock.h"
 #include "platform/raw_input.h"
+#include "render/render.h"
+#include "render/texture.h"
 #include "script/lua_base.h"
 
 namespace quib {
@@ -16,7 +18,7 @@ constexpr int kKeyEnter = 13;
 constexpr int kKeyF1 = 112;
 constexpr int kKeyF12 = 123;
 
-[[maybe_unused]] bool ScreenshotKeyStruck() { return KeyStruck(kKeyF1) || KeyStruck(kKeyF12); }
+bool ScreenshotKeyStruck() { return KeyStruck(kKeyF1) || KeyStruck(kKeyF12); }
 
 void LoseFocus() {
   LuaOnLostFocus();
@@ -34,8 +36,11 @@ void RegainFocus() {
 
 void ApplyDisplayChange() {
   if (!g_process.full_screen_toggle_requested && !g_process.device_lost) return;
-  if (g_process.full_screen_toggle_requested) {
-    LogPrintf("Toggling full screen");
+  bool toggle = g_process.full_screen_toggle_requested;
+  LogPrintf(toggle ? "Toggling full screen" : "Recreating on activation");
+  // Everything that lives in the graphics device goes first; fonts join here.
+  ReleaseRendererForDisplayChange();
+  if (toggle) {
     DestroyMainWindow();
     g_process.full_screen_toggle_requested = false;
     g_config.full_screen = !g_config.full_screen;
@@ -43,15 +48,11 @@ void ApplyDisplayChange() {
     CreateMainWindow();
     LogPrintf("CreateMainWindow done");
   } else {
-    LogPrintf("Recreating on activation");
+    RecreateRendererOnWindow();
   }
   g_process.device_lost = false;
   LuaRecreate();
   TimerReset(TheFrameTimer());
-}
-
-void PresentFrame() {
-  // The renderer presents here once it lands.
 }
 
 }  // namespace
@@ -103,9 +104,11 @@ void MainFrame() {
 
   if (!g_process.device_lost) {
     MainRender();
-    // With the renderer: TakeScreenshot() here when ScreenshotKeyStruck().
+    if (ScreenshotKeyStruck()) TakeScreenshot();
+    // A present that finds the device lost sets device_lost.
     PresentFrame();
   }
+  CollectTextures();
   frame.frame_completed_once = true;
 }
 
@@ -119,8 +122,13 @@ void MainUpdate(float dt) {
 }
 
 void MainRender() {
-  // Clearing, scene begin and batch flushing join here with the renderer.
+  // Clear, begin the scene, reset the statistics, default blending. A scene that cannot begin
+  // (lost device) draws nothing this frame.
+  if (!BeginFrameRendering()) return;
+  FlushBatches(kAllBatchLayers);
   GameRender();
+  // The developer console draws here when it lands.
+  EndFrameRendering();
 }
 
 }  // namespace quib

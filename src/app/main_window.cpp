@@ -3,7 +3,9 @@
 #include "app/engine_config.h"
 #include "diag/log.h"
 #include "input/input.h"
+#include "platform/gl_context.h"
 #include "platform/window.h"
+#include "render/render.h"
 #include "render/image/image_loader.h"
 #include "storage/file_system_container.h"
 #include "storage/storage.h"
@@ -36,14 +38,11 @@ void ApplyWindowIcon() {
   }
 }
 
-// Until the renderer hands over its own mapping, the configured game size is stretched over
-// the client area.
-void MapMouseOntoClient(int client_width, int client_height) {
-  int logical_width = g_config.width >= 1 ? g_config.width : client_width;
-  int logical_height = g_config.height >= 1 ? g_config.height : client_height;
-  SetMouseViewMapping(static_cast<float>(client_width) / static_cast<float>(logical_width),
-                      static_cast<float>(client_height) / static_cast<float>(logical_height),
-                      0.0f, 0.0f, logical_width, logical_height);
+// The mouse is read in the renderer's design coordinates, letter-boxing included.
+void ApplyRendererMouseMapping() {
+  const RendererState& renderer = TheRenderer();
+  SetMouseViewMapping(renderer.scale_x, renderer.scale_y, renderer.offset_x, renderer.offset_y,
+                      renderer.logical_width, renderer.logical_height);
 }
 
 }  // namespace
@@ -69,6 +68,7 @@ void CreateMainWindow() {
                settings.client_height);
   }
   SetBlankCursor(!TheInput().hardware_cursor);
+  if (settings.opengl) SetGLContextAttributes(g_config.bit16);
   if (!OpenWindow(settings, error)) {
     QUIB_ERROR("Cannot create application's window (%s)", error.c_str());
   }
@@ -77,15 +77,36 @@ void CreateMainWindow() {
   WindowClientSize(width, height);
   LogPrintf("Window: client size %d x %d%s", width, height,
             settings.full_screen ? ", full screen" : "");
-  MapMouseOntoClient(width, height);
+  RendererState& renderer = TheRenderer();
+  renderer.back_buffer_width = width;
+  renderer.back_buffer_height = height;
+  renderer.full_screen = settings.full_screen;
+  InitRenderer();
+  FlushBatches(kAllBatchLayers);
+  SetCullMode(kCullNone);
+  ApplyRendererMouseMapping();
+}
+
+void RecreateRendererOnWindow() {
+  RestoreRendererAfterDisplayChange();
+  SetCullMode(kCullNone);
+  ApplyRendererMouseMapping();
 }
 
 void DestroyMainWindow() { CloseWindow(); }
 
 void MainWindowResized(int client_width, int client_height) {
   if (client_width < 1 || client_height < 1) return;
+  RendererState& renderer = TheRenderer();
+  if (client_width == renderer.back_buffer_width && client_height == renderer.back_buffer_height) {
+    return;
+  }
   LogPrintf("Window: client size changed to %d x %d", client_width, client_height);
-  MapMouseOntoClient(client_width, client_height);
+  // The renderer starts again at the new back-buffer size (and the view mapping follows it)
+  // through the display-change path at the start of the next pass.
+  renderer.back_buffer_width = client_width;
+  renderer.back_buffer_height = client_height;
+  g_process.device_lost = true;
 }
 
 }  // namespace quib

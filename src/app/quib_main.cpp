@@ -13,8 +13,12 @@
 #include "app/version.h"
 #include "diag/log.h"
 #include "formats/qstore.h"
+#include "input/input.h"
 #include "platform/instance_lock.h"
 #include "platform/window.h"
+#include "render/render.h"
+#include "scene/bitmap_component.h"
+#include "render/texture.h"
 #include "script/lua_base.h"
 #include "storage/file_system_container.h"
 #include "storage/os_files.h"
@@ -122,6 +126,7 @@ bool QuibInit() {
   Storage& storage = TheStorage();
   storage.Start();
   ReadConfiguration();
+  ApplyRendererConfig();
 
   if (!TheInstanceLock().Acquire(g_config.product_name, storage.user_root())) return false;
 
@@ -132,6 +137,8 @@ bool QuibInit() {
   MountDataContainers();
 
   TimerStart(TheFrameTimer(), 1000.0, 0.5);
+  // A picture loaded by a script's change_bitmap does not count as frame time.
+  SetBitmapLoadedHook([] { TimerReset(TheFrameTimer()); });
   std::srand(static_cast<unsigned>(std::time(nullptr)));
 
   LuaCreateState();
@@ -143,9 +150,13 @@ bool QuibInit() {
   CreateMainWindow();
   LogPrintf("CreateMainWindow done");
 
-  // Fonts, input, sound, video and the console join here as they land.
+  // TrueType fonts join here.
+  ResetInput();
+  // Sound, video and the console join here as they land.
 
   LuaInit();
+  if (BatchLayerCount() == 0) AllocateBatchLayers(1);
+  CollectTextures();
   TimerReset(TheFrameTimer());
   LogPrintf("QuibInit done");
   return true;
@@ -154,6 +165,11 @@ bool QuibInit() {
 void QuibShutdown() {
   LuaDestroy();
   LuaCloseState();
+  // Fonts, sound and video are released here as they land.
+  ReleaseAllTextures();
+  CloseRenderer();
+  ReleaseBatchLayers();
+  DestroyRenderBackend();
   DestroyMainWindow();
   StopVideo();
   LogSetFile(std::string());

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/gl_context.h"
+
 namespace quib {
 namespace {
 
@@ -9,7 +11,6 @@ struct WindowState {
   bool headless = false;
   bool video_started = false;
   SDL_Window* window = nullptr;
-  SDL_GLContext gl_context = nullptr;
   SDL_Cursor* arrow_cursor = nullptr;
   SDL_Cursor* blank_cursor = nullptr;
   bool blank = false;
@@ -56,6 +57,10 @@ bool StartVideo(std::string& error_text) {
   // The close button is the engine's own decision (confirm_exit asks the script first), so
   // closing the window must not also post a quit.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The software device presents through the video driver's own window framebuffer. A
+  // framebuffer emulated with a GPU renderer would start an OpenGL context behind the engine's
+  // back and recreate the window to get it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error_text = SDL_GetError();
     return false;
@@ -83,24 +88,14 @@ bool OpenWindow(const WindowSettings& settings, std::string& error_text) {
   Uint32 flags = SDL_WINDOW_SHOWN;
   if (settings.opengl) flags |= SDL_WINDOW_OPENGL;
   if (settings.full_screen && !state.headless) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  if (settings.opengl) {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  }
+  // An OpenGL window only gets the flag here: the OpenGL back end creates and releases its
+  // context (gl_context.h), with the attributes set by SetGLContextAttributes beforehand.
   state.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                   SDL_WINDOWPOS_CENTERED, settings.client_width,
                                   settings.client_height, flags);
   if (!state.window) {
     error_text = SDL_GetError();
     return false;
-  }
-  if (settings.opengl) {
-    state.gl_context = SDL_GL_CreateContext(state.window);
-    if (!state.gl_context) {
-      error_text = SDL_GetError();
-      CloseWindow();
-      return false;
-    }
   }
   ApplyCursor(state);
   SDL_RaiseWindow(state.window);
@@ -109,10 +104,8 @@ bool OpenWindow(const WindowSettings& settings, std::string& error_text) {
 
 void CloseWindow() {
   WindowState& state = State();
-  if (state.gl_context) {
-    SDL_GL_DeleteContext(state.gl_context);
-    state.gl_context = nullptr;
-  }
+  // A context the back end left behind goes before its window.
+  DestroyGLContext();
   if (state.window) {
     SDL_DestroyWindow(state.window);
     state.window = nullptr;

@@ -1,7 +1,9 @@
 // The per-frame steps around the script's update and render.
 #include "app/engine_config.h"
 #include "input/input.h"
+#include "render/render.h"
 #include "script/lua_base.h"
+#include "script/lua_api_statistics.h"
 #include "script/lua_engine_tables.h"
 
 namespace quib {
@@ -75,13 +77,19 @@ void GameUpdate(float dt) {
 void GameRender() {
   if (!TheLuaState()) return;
   LuaRender();
-  // TODO(renderer): write the renderer statistics fields of the `quib` table
-  // (LuaPushEngineTable(state, "quib") and raw writes).
+  const RendererState& renderer = TheRenderer();
+  LuaRenderStatistics statistics;
+  statistics.allocated_textures_count = renderer.textures_allocated;
+  statistics.allocated_textures_size = static_cast<double>(renderer.texture_bytes) / 1048576.0;
+  statistics.drawn_polys_count = renderer.drawn_triangles;
+  statistics.drawn_polys_size = static_cast<double>(renderer.drawn_area) / 1048576.0;
+  statistics.drawn_call_count = renderer.draw_calls;
+  UpdateLuaStatistics(TheLuaState(), statistics);
   // TODO(renderer, fonts): when TheDeveloperViews().statistics_shown, draw with the debug font the
   // averaged frame rate ("%d", +0.5 truncated) at (5, 5), and in developer mode
   // "Allocated: %d, %.2f MB" at (5, 20) and "Drawn: %d, %.1f MB, calls: %d" at (5, 35), each
   // line first shadowed one pixel down-right in black at alpha 0.5, then in (1, 1, 0.9, 1).
-  // TODO(renderer): FlushBatches(100).
+  FlushBatches(kAllBatchLayers);
   // TODO(fonts): draw the font preview when TheDeveloperViews().font_preview_mode is not 0
   // (second variant for mode 2).
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "platform/raw_input.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "render/recording_backend.h"
+#include "render/render.h"
 #include "script/lua_base.h"
 
 namespace quib {
@@ -61,12 +64,15 @@ class MainFrameTest : public ::testing::Test {
     LuaCreateState();
     LuaRegisterApi();
     LuaDoString(kRecordingScript);
+    OpenGameWindow(1024, 768);
     // The first pass sees the window become active; start from a settled frame.
     Pass(16);
     Calls();
   }
   void TearDown() override {
     LuaCloseState();
+    CloseRenderer();
+    DestroyRenderBackend();
     DestroyMainWindow();
     StopVideo();
     SetClock(nullptr);
@@ -74,6 +80,16 @@ class MainFrameTest : public ::testing::Test {
     g_process = ProcessFlags();
     TheRawInput() = RawInput();
     TheInput() = InputState();
+  }
+
+  // The main window with the renderer on a recording back end, for a game of this size.
+  void OpenGameWindow(int width, int height) {
+    if (RendererInitialized()) CloseRenderer();
+    g_config.width = width;
+    g_config.height = height;
+    ApplyRendererConfig();
+    InstallRenderBackend(std::make_unique<RecordingBackend>(BackendKind::kD3D9));
+    CreateMainWindow();
   }
 
   void Pass(double milliseconds) {
@@ -138,9 +154,7 @@ TEST_F(MainFrameTest, LostDeviceIsRecreatedBeforeTheFrame) {
 }
 
 TEST_F(MainFrameTest, FullScreenToggleRecreatesTheWindow) {
-  g_config.width = 320;
-  g_config.height = 200;
-  CreateMainWindow();
+  OpenGameWindow(320, 200);
   SDL_Window* before = WindowHandle();
   g_process.full_screen_toggle_requested = true;
   Pass(20);
@@ -195,7 +209,6 @@ TEST_F(MainFrameTest, ClickThatActivatesTheWindowIsNotDelivered) {
 }
 
 TEST_F(MainFrameTest, AltEnterRequestsTheFullScreenToggleForTheNextFrame) {
-  CreateMainWindow();
   SetRawKey(kKeyLeftAlt, true);
   Pass(20);
   SetRawKey(13, true);
@@ -212,17 +225,19 @@ TEST_F(MainFrameTest, AltEnterRequestsTheFullScreenToggleForTheNextFrame) {
 }
 
 TEST_F(MainFrameTest, MouseMappingFollowsAWindowResizedByTheWindowManager) {
-  g_config.width = 400;
-  g_config.height = 300;
-  CreateMainWindow();
+  OpenGameWindow(400, 300);
   MouseMovedTo(200, 100);
   EXPECT_EQ(MouseGameX(), 200);
   EXPECT_EQ(MouseGameY(), 100);
   MainWindowResized(800, 600);  // the game is stretched over twice the pixels
+  Pass(20);                     // the renderer starts again at the new size
+  EXPECT_EQ(TheRenderer().back_buffer_width, 800);
+  EXPECT_EQ(Calls(), "recreate, update 0.001, render");
   MouseMovedTo(200, 100);
   EXPECT_EQ(MouseGameX(), 100);
   EXPECT_EQ(MouseGameY(), 50);
   MainWindowResized(0, 0);  // a collapsed window changes nothing
+  Pass(20);
   MouseMovedTo(799, 599);
   EXPECT_EQ(MouseGameX(), 399);
   EXPECT_EQ(MouseGameY(), 299);

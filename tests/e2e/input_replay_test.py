@@ -31,6 +31,13 @@ end
 """
 
 
+def script_ended_with_destroy(log):
+    """Whether destroy ran, after the last update (engine lines may follow it)."""
+    lines = [line for line in log.splitlines() if line == "destroy" or line in ("lost", "regained")
+             or (line.startswith("u") and " at " in line)]
+    return bool(lines) and lines[-1] == "destroy"
+
+
 def updates(log, field=None):
     """The update lines of the log, or only those containing field."""
     lines = [line for line in log.splitlines() if line.startswith("u") and " at " in line]
@@ -122,7 +129,7 @@ end
         # A script with exit decides itself: it ignores the first close and ends the engine
         # on the second, before pass 4 runs; the normal shutdown still calls destroy.
         self.assertEqual(len(updates(log)), 3)
-        self.assertTrue(log.rstrip().endswith("destroy"))
+        self.assertTrue(script_ended_with_destroy(log), log)
 
     def test_bad_input_file_is_an_error_naming_file_and_line(self):
         self.make_game(init_lua=RECORDER)
@@ -224,7 +231,7 @@ class SessionEndTest(GameTestCase):
         returncode, log = self.terminate_when_logged("u3 ", script)
         self.assertEqual(returncode, 0)
         self.assertNotIn("exit asked", log)
-        self.assertTrue(log.rstrip().endswith("destroy"))
+        self.assertTrue(script_ended_with_destroy(log), log)
 
     def test_sigterm_during_start_up_still_shuts_down_normally(self):
         # The boot callback keeps the processor busy for a second of the real clock: the
@@ -239,7 +246,7 @@ end
         returncode, log = self.terminate_when_logged("booting", script, timing=())
         self.assertEqual(returncode, 0)
         self.assertEqual(updates(log), [])
-        self.assertTrue(log.rstrip().endswith("destroy"))
+        self.assertTrue(script_ended_with_destroy(log), log)
 
 
 class WindowIconTest(GameTestCase):
