@@ -3,8 +3,6 @@
 
 #include "app/engine_config.h"
 #include "diag/log.h"
-#include "platform/window.h"
-#include "render/recording_backend.h"
 #include "render/render.h"
 #include "render/render_internal.h"
 #include "render/texture.h"
@@ -12,27 +10,8 @@
 namespace quib {
 namespace {
 
-#if defined(QUIB_OPENGL_BACKEND_BUILT)
-constexpr bool kOpenGLBuilt = true;
-#else
-constexpr bool kOpenGLBuilt = false;
-#endif
-#if defined(QUIB_D3D9_BACKEND_BUILT)
-constexpr bool kD3D9Built = true;
-#else
-constexpr bool kD3D9Built = false;
-#endif
-
-// The back end the settings select. A headless run of an engine built without that back end
-// draws into the recording back end instead of failing.
+// The back end the settings select, chosen once for the life of the process.
 std::unique_ptr<RenderBackend> MakeConfiguredBackend(bool use_opengl) {
-  const bool built = use_opengl ? kOpenGLBuilt : kD3D9Built;
-  if (!built && IsHeadless()) {
-    LogPrintf("Init Renderer - %s back end not built, headless run records draw calls only",
-              use_opengl ? "OpenGL" : "Direct3D");
-    return std::make_unique<RecordingBackend>(use_opengl ? BackendKind::kOpenGL
-                                                         : BackendKind::kD3D9);
-  }
   return use_opengl ? CreateOpenGLBackend() : CreateD3D9Backend();
 }
 

@@ -2,6 +2,8 @@
 // circle shapes.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "app/engine_config.h"
 #include "input/input.h"
 #include "scene_test_support.h"
@@ -147,6 +149,12 @@ struct HitCase {
   float x, y;
   bool inside;
 };
+
+// Test names show the case, not the bytes of the pointers in it.
+void PrintTo(const HitCase& c, std::ostream* os) {
+  *os << c.kind << " " << c.shape << " on " << c.object << " at (" << c.x << ", " << c.y
+      << ")";
+}
 
 class ShapeHitTest : public SceneTest, public ::testing::WithParamInterface<HitCase> {};
 
