@@ -45,10 +45,10 @@ class X11WindowTest(GameTestCase):
         lsan = self.env.get("LSAN_OPTIONS", "")
         self.env["LSAN_OPTIONS"] = (lsan + ":" if lsan else "") + f"suppressions={LEAK_SUPPRESSIONS}"
 
-    def run_in_x_server(self, shell_script, timeout=60):
+    def run_in_x_server(self, shell_script, timeout=120):
         """Runs the shell script under a fresh virtual X server, once the server answers
-        (xvfb-run may hand over before it accepts connections on a busy machine)."""
-        wait_for_server = ('for i in $(seq 100); do xprop -root >/dev/null 2>&1 && break; '
+        (xvfb-run may hand over before it accepts connections on a busy machine: up to 30 s)."""
+        wait_for_server = ('for i in $(seq 600); do xprop -root >/dev/null 2>&1 && break; '
                            'sleep 0.05; done\n') if shutil.which("xprop") else ""
         return subprocess.run(
             [XVFB_RUN, "-a", "-s", "-screen 0 1280x1024x24", "sh", "-c",
@@ -76,7 +76,7 @@ class X11WindowTest(GameTestCase):
         # The engine runs in real time while xprop looks at its window, then is told to stop.
         script = (
             f'"{QUIB}" --frames=100000 --fixed-dt=0.02 --pace & pid=$!\n'
-            'for i in $(seq 200); do xprop -name "Quib Smoke" WM_NAME >/dev/null 2>&1 && break; '
+            'for i in $(seq 600); do xprop -name "Quib Smoke" WM_NAME >/dev/null 2>&1 && break; '
             'sleep 0.05; done\n'
             'xprop -name "Quib Smoke" WM_NAME WM_NORMAL_HINTS _NET_WM_ICON | head -c 2000\n'
             'xwininfo -name "Quib Smoke"\n'
