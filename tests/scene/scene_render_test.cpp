@@ -185,6 +185,7 @@ TEST_F(SceneRenderTest, ABendingGridSwingsItsTopRowAboutThePivot) {
     s:update(1)  -- a quarter period: the full range
   )");
   auto* grid = Global<AnimatedGridComponent>("grid");
+  ASSERT_NE(grid, nullptr);
   ASSERT_EQ(grid->mesh().size(), 4u);
   EXPECT_NEAR(grid->mesh()[0].x, 8, 1e-3);  // (-32, -8) turned by 90 degrees
   EXPECT_NEAR(grid->mesh()[0].y, -32, 1e-3);
