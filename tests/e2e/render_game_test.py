@@ -67,6 +67,12 @@ class RenderGameTest(GameTestCase):
                    png(32, 16, lambda x, y: (255, 0, 0, 255) if x < 16 else (0, 255, 0, 255)))
         self.write("input.txt", f"{frames - 1} key_down f12\n{frames} key_up f12\n")
         self.env.update(env or {})
+        if opengl:
+            # Mesa's driver keeps allocations from context creation that LeakSanitizer reports
+            # with no module name once the driver is unloaded: leak checks stay with the
+            # software back end, which runs in the same tests.
+            asan = self.env.get("ASAN_OPTIONS", "")
+            self.env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
         shutil.rmtree(self.game / "user/screenshots", ignore_errors=True)
         run = self.run_headless(frames, 0.02, "--input=input.txt")
         self.assertRanCleanly(run)
