@@ -5,6 +5,11 @@ target_compile_options(quib_build_flags INTERFACE
   -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
 if(QUIB_WARNINGS_AS_ERRORS)
   target_compile_options(quib_build_flags INTERFACE -Werror)
+  # GCC 12 at -O3 reports impossible overlapping copies inside std::string assignments
+  # (-Wrestrict, a known false alarm of that compiler): shown, but not fatal.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(quib_build_flags INTERFACE -Wno-error=restrict)
+  endif()
 endif()
 if(QUIB_SANITIZE)
   target_compile_options(quib_build_flags INTERFACE

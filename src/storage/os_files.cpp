@@ -208,7 +208,7 @@ std::string AbsolutePath(std::string_view path) {
     result += '/';
     result += part;
   }
-  if (result.empty()) result = "/";
+  if (result.empty()) result.push_back('/');
   if (IsPathTooLong(result)) {
     LogPrintf("Storage: path too long (%zu bytes): %.200s...", result.size(), result.c_str());
     return std::string();
@@ -225,8 +225,9 @@ bool StatPath(const std::string& path, FileInfo& info) {
 
 int ListDirectory(std::string_view path_pattern, SearchResults& results, bool want_files,
                   bool want_directories) {
-  std::string directory(DirectoryPart(path_pattern));
-  if (directory.empty()) directory = path_pattern.starts_with('/') ? "/" : ".";
+  std::string_view directory_part = DirectoryPart(path_pattern);
+  if (directory_part.empty()) directory_part = path_pattern.starts_with('/') ? "/" : ".";
+  const std::string directory(directory_part);
   std::string_view pattern = LastComponent(path_pattern);
 
   DirectoryPtr dir(::opendir(directory.c_str()));
