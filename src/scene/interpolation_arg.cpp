@@ -12,7 +12,7 @@ bool ApplyInterpolationArg(lua_State* state, int index, Interpolator& target) {
   if (lua_type(state, index) == LUA_TSTRING) {
     size_t length = 0;
     const char* text = lua_tolstring(state, index, &length);
-    target.setSpec(std::string_view(text, length));
+    target.setCurve(std::string_view(text, length));
     return true;
   }
   return false;

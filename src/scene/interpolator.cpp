@@ -76,7 +76,7 @@ void Interpolator::setValue(float v) {
   value_ = v;
 }
 
-void Interpolator::setSpec(std::string_view text) {
+void Interpolator::setCurve(std::string_view text) {
   setValue(0);
   float previous_time = 0;
   // The key the next easing word applies to, -1 when the previous token was not a key.

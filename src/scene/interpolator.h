@@ -38,7 +38,7 @@ class Interpolator {
   // Parses a curve text and starts playing it; fewer than two keys leave the value at 0 and
   // nothing playing. A looping curve whose last key time is 0 or less cannot advance: the
   // loop is dropped with a warning.
-  void setSpec(std::string_view text);
+  void setCurve(std::string_view text);
   // Advances the curve by dt seconds.
   void update(float dt);
 

@@ -14,20 +14,20 @@ namespace {
 // A curve text played in equal steps: the value after each step, and whether it still plays
 // after the last one.
 struct CurveCase {
-  const char* spec;
+  const char* curve;
   float dt;
   std::vector<float> values;
   bool playing_at_end;
 };
 
-void PrintTo(const CurveCase& c, std::ostream* out) { *out << '"' << c.spec << '"'; }
+void PrintTo(const CurveCase& c, std::ostream* out) { *out << '"' << c.curve << '"'; }
 
 class InterpolatorCurve : public ::testing::TestWithParam<CurveCase> {};
 
 TEST_P(InterpolatorCurve, PlaysTheKeys) {
   const CurveCase& c = GetParam();
   Interpolator interpolator(42);
-  interpolator.setSpec(c.spec);
+  interpolator.setCurve(c.curve);
   for (size_t i = 0; i < c.values.size(); ++i) {
     interpolator.update(c.dt);
     EXPECT_NEAR(interpolator.value(), c.values[i], 1e-3) << "after step " << i + 1;
@@ -36,7 +36,7 @@ TEST_P(InterpolatorCurve, PlaysTheKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Specs, InterpolatorCurve,
+    Curves, InterpolatorCurve,
     ::testing::Values(
         CurveCase{"0=0 1=100", 0.25f, {25, 50, 75, 100}, false},
         // The value holds until time passes the first key.
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Interpolator, ParsesTheDocumentedExample) {
   Interpolator interpolator;
-  interpolator.setSpec("ping loop 0=0 cosine +1.5=200 2=50");
+  interpolator.setCurve("ping loop 0=0 cosine +1.5=200 2=50");
   ASSERT_EQ(interpolator.keys().size(), 3u);
   EXPECT_TRUE(interpolator.pings());
   EXPECT_TRUE(interpolator.loops());
@@ -89,19 +89,19 @@ TEST(Interpolator, ParsesTheDocumentedExample) {
 }
 
 TEST(Interpolator, FewerThanTwoKeysLeaveZeroAndNothingPlaying) {
-  for (const char* spec : {"2=5", "", "loop ping", "nan=3 1=2", "inf=1 2=inf"}) {
+  for (const char* curve : {"2=5", "", "loop ping", "nan=3 1=2", "inf=1 2=inf"}) {
     Interpolator interpolator(7);
-    interpolator.setSpec(spec);
-    EXPECT_FLOAT_EQ(interpolator.value(), 0) << spec;
-    EXPECT_FALSE(interpolator.isInterpolating()) << spec;
+    interpolator.setCurve(curve);
+    EXPECT_FLOAT_EQ(interpolator.value(), 0) << curve;
+    EXPECT_FALSE(interpolator.isInterpolating()) << curve;
     interpolator.update(1);
-    EXPECT_FLOAT_EQ(interpolator.value(), 0) << spec;
+    EXPECT_FLOAT_EQ(interpolator.value(), 0) << curve;
   }
 }
 
 TEST(Interpolator, SetValueStopsACurve) {
   Interpolator interpolator;
-  interpolator.setSpec("loop cosine 0=0 1=1");
+  interpolator.setCurve("loop cosine 0=0 1=1");
   interpolator.update(0.5f);
   interpolator.setValue(3);
   EXPECT_FALSE(interpolator.isInterpolating());
@@ -113,7 +113,7 @@ TEST(Interpolator, SetValueStopsACurve) {
 
 TEST(Interpolator, ALoopFiresAtMostOneWrapPerStep) {
   Interpolator interpolator;
-  interpolator.setSpec("loop 0=0 1=100");
+  interpolator.setCurve("loop 0=0 1=100");
   interpolator.update(3.25f);
   EXPECT_NEAR(interpolator.value(), 25, 1e-3);
   EXPECT_TRUE(interpolator.isInterpolating());

@@ -187,8 +187,8 @@ TEST_F(SceneTreeTest, ListsFilterByIdPrefixAndSortIsStable) {
   Run(R"(
     s = new_scene('l')
     l = s:layer('l')
-    for _, spec in ipairs{{'enemy1', 3}, {'hero', 1}, {'enemy2', 2}, {'enemy', 1}} do
-      obj(l, spec[1], {z = spec[2]})
+    for _, entry in ipairs{{'enemy1', 3}, {'hero', 1}, {'enemy2', 2}, {'enemy', 1}} do
+      obj(l, entry[1], {z = entry[2]})
     end
     function ids(list)
       local out = {}
