@@ -2,12 +2,10 @@
 title, icon and fixed size, and a synthetic key reaches the key table."""
 import os
 import shutil
-import struct
 import subprocess
 import unittest
-import zlib
 
-from quibgame import BASIC_CONFIG, QUIB, GameTestCase
+from quibgame import BASIC_CONFIG, QUIB, GameTestCase, png_bytes
 
 XVFB_RUN = shutil.which("xvfb-run")
 # For sanitizer builds: a leak inside the system's D-Bus library is not the engine's.
@@ -24,17 +22,6 @@ function update(dt)
                     tostring(kbd_chars())))
 end
 """
-
-
-def png_rgba(width, height, rgba):
-    """A minimal PNG file of one colour."""
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-    row = b"\x00" + bytes(rgba) * width
-    return (b"\x89PNG\r\n\x1a\n" +
-            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
 
 
 @unittest.skipIf(XVFB_RUN is None, "xvfb-run is not installed (package xvfb): no X11 smoke test")
@@ -72,7 +59,7 @@ class X11WindowTest(GameTestCase):
     def test_window_is_centred_with_its_title_icon_and_a_fixed_size(self):
         self.make_game(config=BASIC_CONFIG + 'product_name = "Quib Smoke"\nwidth = 320\n'
                        'height = 200\nicon_file = "icon.png"\n', init_lua=KEY_RECORDER)
-        self.write("icon.png", png_rgba(16, 16, (255, 0, 0, 255)))
+        self.write("icon.png", png_bytes(16, 16, lambda x, y: (255, 0, 0, 255)))
         # The engine runs in real time while xprop looks at its window, then is told to stop.
         script = (
             f'"{QUIB}" --frames=100000 --fixed-dt=0.02 --pace & pid=$!\n'

@@ -5,9 +5,11 @@ so tests never share a single-instance lock or a writable directory and can run 
 """
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
+import zlib
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -17,6 +19,18 @@ BASIC_CONFIG = 'create_log = true\nportable = true\nportable_directory = "user"\
 EMPTY_CALLBACKS = (
     "function boot() end\nfunction init() end\n"
     "function update(dt) end\nfunction render() end\n")
+
+
+def png_bytes(width, height, pixel):
+    """A PNG file (RGBA, 8 bits) whose pixel (x, y) is pixel(x, y)."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+    rows = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(width))
+                    for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 @dataclass

@@ -1,38 +1,25 @@
 """Games drawn through each back end and read back from their screenshots: the F12 key of an
 input file saves the frame, and an independent BMP reader checks what the scene drew."""
 import shutil
-import struct
+import subprocess
+import sys
 import unittest
-import zlib
+from pathlib import Path
 
-from quibgame import BASIC_CONFIG, GameTestCase
+from quibgame import BASIC_CONFIG, GameTestCase, png_bytes
 
+READ_BMP = Path(__file__).resolve().parents[1] / "render" / "opengl" / "read_bmp.py"
 RED, GREEN, BLACK = (255, 0, 0), (0, 255, 0), (0, 0, 0)
 
 
-def png(width, height, pixel):
-    """A PNG file (RGBA, 8 bits) whose pixel (x, y) is pixel(x, y)."""
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-    rows = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(width))
-                    for y in range(height))
-    return (b"\x89PNG\r\n\x1a\n" +
-            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
-
-
 def read_bmp(path):
-    """(width, height, rows of (r, g, b)) of a 32-bit bottom-up BMP, top row first."""
-    data = path.read_bytes()
-    magic, size, _, _, offset = struct.unpack_from("<2sIHHI", data, 0)
-    _, width, height, _, bits, _, _ = struct.unpack_from("<IiiHHII", data, 14)
-    assert magic == b"BM" and size == len(data) and bits == 32 and height > 0
-    rows = []
-    for row in range(height):
-        start = offset + (height - 1 - row) * width * 4
-        rows.append([(data[start + x * 4 + 2], data[start + x * 4 + 1], data[start + x * 4])
-                     for x in range(width)])
+    """(width, height, rows of (r, g, b)) of a screenshot, top row first, through the
+    standalone BMP reader of the renderer tests."""
+    lines = subprocess.run([sys.executable, str(READ_BMP), str(path)], capture_output=True,
+                           text=True, check=True).stdout.splitlines()
+    width, height = (int(field) for field in lines[0].split()[:2])
+    rows = [[tuple(bytes.fromhex(line)[x * 3:x * 3 + 3]) for x in range(width)]
+            for line in lines[1:]]
     return width, height, rows
 
 
@@ -64,7 +51,7 @@ class RenderGameTest(GameTestCase):
         self.make_game(config=BASIC_CONFIG + "width = 320\nheight = 200\n"
                        f"opengl = {'true' if opengl else 'false'}\n", init_lua=BLOCK_GAME)
         self.write("data/gfx/block.png",
-                   png(32, 16, lambda x, y: (255, 0, 0, 255) if x < 16 else (0, 255, 0, 255)))
+                   png_bytes(32, 16, lambda x, y: (255, 0, 0, 255) if x < 16 else (0, 255, 0, 255)))
         self.write("input.txt", f"{frames - 1} key_down f12\n{frames} key_up f12\n")
         self.env.update(env or {})
         if opengl:
