@@ -1,6 +1,5 @@
 // A back end without a device: it records what the renderer core sends (calls, states, draws,
-// textures) so that tests can check it without pixels, and it lets headless runs go on when
-// no real back end is built. Failures can be injected.
+// textures) so that tests can check it without pixels. Failures can be injected.
 #pragma once
 
 #include <cstdint>

@@ -102,8 +102,8 @@ void InitRenderer();
 void CloseRenderer();
 // Forgets the back end object as well (process end; tests).
 void DestroyRenderBackend();
-// Uses backend instead of the one the configuration selects (tests; headless runs without a
-// real back end). Takes effect at the next InitRenderer.
+// Uses backend instead of the one the configuration selects (tests). Takes effect at the
+// next InitRenderer.
 void InstallRenderBackend(std::unique_ptr<RenderBackend> backend);
 // The current back end, null before the first InitRenderer.
 RenderBackend* TheRenderBackend();
