@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "app/engine_config.h"
+#include "base/engine_config.h"
 
 namespace quib {
 

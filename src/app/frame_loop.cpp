@@ -1,6 +1,6 @@
 #include "app/frame_loop.h"
 
-#include "app/engine_config.h"
+#include "base/engine_config.h"
 #include "app/main_frame.h"
 #include "app/main_window.h"
 #include "diag/log.h"

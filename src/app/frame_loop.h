@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "platform/clock.h"
+#include "base/clock.h"
 #include "platform/input_replay.h"
 
 namespace quib {

@@ -1,6 +1,6 @@
 #include "app/main_window.h"
 
-#include "app/engine_config.h"
+#include "base/engine_config.h"
 #include "diag/log.h"
 #include "input/input.h"
 #include "platform/gl_context.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/engine_config.h"
+#include "base/engine_config.h"
 #include "app/frame_loop.h"
 #include "app/quib_main.h"
-#include "app/version.h"
+#include "base/version.h"
 #include "diag/log.h"
 #include "platform/message_box.h"
 #include "platform/window.h"

@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "app/config_reader.h"
-#include "app/engine_config.h"
-#include "app/frame_timer.h"
+#include "base/engine_config.h"
+#include "base/frame_timer.h"
 #include "app/main_window.h"
-#include "app/version.h"
+#include "base/version.h"
 #include "diag/log.h"
 #include "formats/qstore.h"
 #include "input/input.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/engine_config.h"
+#include "base/engine_config.h"
 
 namespace quib {
 namespace {

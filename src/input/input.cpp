@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/engine_config.h"
-#include "platform/clock.h"
+#include "base/engine_config.h"
+#include "base/clock.h"
 #include "platform/raw_input.h"
 #include "platform/window.h"
 

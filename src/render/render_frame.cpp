@@ -1,6 +1,6 @@
 // Clearing, opening and closing the scene, presenting, and the frame sequence around the
 // scripts' render callback.
-#include "app/engine_config.h"
+#include "base/engine_config.h"
 #include "render/render.h"
 #include "render/render_internal.h"
 

@@ -1,7 +1,7 @@
 // The renderer state, the choice and life of the back end, and display changes.
 #include <utility>
 
-#include "app/engine_config.h"
+#include "base/engine_config.h"
 #include "diag/log.h"
 #include "render/render.h"
 #include "render/render_internal.h"

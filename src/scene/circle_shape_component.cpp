@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/engine_config.h"
+#include "base/engine_config.h"
 #include "render/render.h"
 #include "render/texture.h"
 #include "scene/game_object.h"

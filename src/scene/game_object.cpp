@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/engine_config.h"
+#include "base/engine_config.h"
 #include "scene/interpolation_arg.h"
 #include "scene/layer.h"
 #include "scene/scene.h"

@@ -1,6 +1,6 @@
 #include "scene/prerendered_image.h"
 
-#include "app/engine_config.h"
+#include "base/engine_config.h"
 #include "render/render.h"
 #include "render/texture.h"
 #include "scene/game_class.h"

@@ -1,6 +1,6 @@
 #include "scene/scene.h"
 
-#include "app/engine_config.h"
+#include "base/engine_config.h"
 #include "diag/log.h"
 #include "render/render.h"
 #include "render/texture.h"

@@ -1,6 +1,6 @@
 #include "scene/shape_component.h"
 
-#include "app/engine_config.h"
+#include "base/engine_config.h"
 #include "scene/game_object.h"
 #include "scene/scene_mouse.h"
 

@@ -1,5 +1,5 @@
 // app_active and sys_exit: the application's state and its end.
-#include "app/engine_config.h"
+#include "base/engine_config.h"
 #include "script/lua_api_system.h"
 #include "script/lua_guard.h"
 

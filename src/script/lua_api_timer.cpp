@@ -1,7 +1,7 @@
 // timer_*: the frame timer as scripts see it.
 #include <cmath>
 
-#include "app/frame_timer.h"
+#include "base/frame_timer.h"
 #include "script/lua_api_args.h"
 #include "script/lua_api_system.h"
 #include "script/lua_guard.h"

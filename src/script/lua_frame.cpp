@@ -1,5 +1,5 @@
 // The per-frame steps around the script's update and render.
-#include "app/engine_config.h"
+#include "base/engine_config.h"
 #include "input/input.h"
 #include "render/render.h"
 #include "script/lua_base.h"

@@ -1,6 +1,6 @@
 // The registration step: classes, API functions and the globals the engine publishes.
-#include "app/engine_config.h"
-#include "app/version.h"
+#include "base/engine_config.h"
+#include "base/version.h"
 #include "diag/log.h"
 #include "script/lua_api_input.h"
 #include "script/lua_api_statistics.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/engine_config.h"
-#include "app/frame_timer.h"
+#include "base/engine_config.h"
+#include "base/frame_timer.h"
 #include "app/main_window.h"
 #include "input/input.h"
 #include "platform/raw_input.h"
-#include "platform/clock.h"
+#include "base/clock.h"
 #include "platform/window.h"
 #include "render/recording_backend.h"
 #include "render/render.h"

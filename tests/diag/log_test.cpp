@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine_config.h"
+#include "base/engine_config.h"
 
 namespace quib {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "input/input.h"
-#include "platform/clock.h"
+#include "base/clock.h"
 #include "platform/raw_input.h"
 
 namespace quib {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine_config.h"
+#include "base/engine_config.h"
 #include "input/input.h"
 #include "platform/raw_input.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine_config.h"
+#include "base/engine_config.h"
 #include "diag/log.h"
 #include "render/render.h"
 #include "render/texture.h"

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "app/engine_config.h"
+#include "base/engine_config.h"
 #include "input/input.h"
 #include "scene_test_support.h"
 

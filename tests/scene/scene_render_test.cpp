@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/engine_config.h"
+#include "base/engine_config.h"
 #include "input/input.h"
 #include "render/render_color.h"
 #include "render/texture.h"

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/frame_timer.h"
+#include "base/frame_timer.h"
 #include "diag/log.h"
-#include "platform/clock.h"
+#include "base/clock.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
 #include "script/lua_base.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine_config.h"
+#include "base/engine_config.h"
 #include "diag/log.h"
 #include "script/lua_base.h"
 #include "script/lua_guard.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/engine_config.h"
+#include "base/engine_config.h"
 #include "diag/log.h"
 #include "script/lua_base.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/engine_config.h"
+#include "base/engine_config.h"
 #include "diag/log.h"
 
 namespace quib {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/engine_config.h"
+#include "base/engine_config.h"
 #include "archive_reader.h"
 #include "diag/log.h"
 #include "file_io.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine_config.h"
+#include "base/engine_config.h"
 #include "d3d9_test_support.h"
 #include "render/cpu_device/cpu_device.h"
 #include "render/render_backend.h"

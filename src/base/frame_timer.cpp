@@ -1,6 +1,6 @@
-#include "app/frame_timer.h"
+#include "base/frame_timer.h"
 
-#include "platform/clock.h"
+#include "base/clock.h"
 
 namespace quib {
 

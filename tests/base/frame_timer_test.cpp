@@ -1,8 +1,8 @@
-#include "app/frame_timer.h"
+#include "base/frame_timer.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
+#include "base/clock.h"
 
 namespace quib {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/engine_config.h"
+#include "base/engine_config.h"
 
 namespace quib {
 

@@ -1,4 +1,6 @@
-// The process-wide configuration record and the process flags of the main thread.
+// The base of the engine (quib_base, below every subsystem): the process-wide configuration
+// record and the process flags of the main thread. The version constants, the engine clock and
+// the frame timer live beside it; nothing here includes any other part of the engine.
 #pragma once
 
 #include <string>
