@@ -23,6 +23,7 @@
 #include "storage/file_system_container.h"
 #include "storage/os_files.h"
 #include "storage/storage.h"
+#include "text/text_renderer.h"
 
 namespace quib {
 namespace {
@@ -165,7 +166,8 @@ bool QuibInit() {
 void QuibShutdown() {
   LuaDestroy();
   LuaCloseState();
-  // Fonts, sound and video are released here as they land.
+  // TrueType fonts, sound and video are released here as they land.
+  ReleaseAllFonts();
   ReleaseAllTextures();
   CloseRenderer();
   ReleaseBatchLayers();

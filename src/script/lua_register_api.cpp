@@ -5,6 +5,7 @@
 #include "script/lua_api_input.h"
 #include "script/lua_api_statistics.h"
 #include "script/lua_api_system.h"
+#include "script/lua_api_text.h"
 #include "script/lua_base.h"
 #include "script/lua_engine_tables.h"
 #include "script/luna.h"
@@ -39,7 +40,8 @@ void RegisterClasses(lua_State* state) {
 // functions from unwinding through Lua.
 void RegisterFunctions(lua_State* state) {
   // Graphics: the gfx_ functions, gfx_render_simple_text to gfx_collision_mask_test
-  // (RegisterGraphicsFunctions) join here.
+  // (RegisterGraphicsFunctions) join here; the bitmap-font text functions are already in.
+  RegisterTextFunctions(state);
 
   // Input: input_reset to mouse_set_offset_xy.
   RegisterInputFunctions(state);
