@@ -1,0 +1,105 @@
+"""Text drawn with a bitmap font made from DejaVu Sans (fonts/make_dejavu_font.py), on each back
+end, compared with the picture that script composed from the same glyph pages."""
+import shutil
+import struct
+import subprocess
+import sys
+import unittest
+import zlib
+from pathlib import Path
+
+from quibgame import BASIC_CONFIG, GameTestCase
+
+FONTS = Path(__file__).resolve().parent / "fonts"
+READ_BMP = Path(__file__).resolve().parents[1] / "render" / "opengl" / "read_bmp.py"
+
+# Tolerance: every channel of every pixel within this many levels of the expected picture
+# (blending rounds differently per back end; a glyph one pixel off or sampled from the wrong
+# place differs by far more at its edges).
+TOLERANCE = 4
+
+GAME = r"""
+function boot() end
+function init()
+  gfx_load_font("fonts/*.txt")
+  local w, h = gfx_text_size("dejavusans22", "Quib Engine\nfonts & pages", "right", 0, 0)
+  log(string.format("text size %d %d", w, h))
+end
+function update(dt) end
+function render() draw_text_scene() end
+"""
+
+
+def read_bmp(path):
+    """(width, height, rows of (r, g, b)) of a screenshot, top row first."""
+    lines = subprocess.run([sys.executable, str(READ_BMP), str(path)], capture_output=True,
+                           text=True, check=True).stdout.splitlines()
+    width, height = (int(field) for field in lines[0].split()[:2])
+    rows = [[tuple(bytes.fromhex(line)[x * 3:x * 3 + 3]) for x in range(width)]
+            for line in lines[1:]]
+    return width, height, rows
+
+
+def read_expected_png(path):
+    """The expected picture: an 8-bit RGB PNG whose rows all use filter 0."""
+    data = path.read_bytes()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    position, idat, header = 8, b"", None
+    while position < len(data):
+        length, kind = struct.unpack_from(">I4s", data, position)
+        body = data[position + 8:position + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        position += 12 + length
+    width, height, depth, colour_type = header[:4]
+    assert (depth, colour_type) == (8, 2)
+    raw = zlib.decompress(idat)
+    stride = 1 + width * 3
+    rows = []
+    for y in range(height):
+        row = raw[y * stride:(y + 1) * stride]
+        assert row[0] == 0
+        rows.append([tuple(row[1 + x * 3:4 + x * 3]) for x in range(width)])
+    return width, height, rows
+
+
+class TextGameTest(GameTestCase):
+    def play(self, opengl, frames=4):
+        self.make_game(config=BASIC_CONFIG + "width = 320\nheight = 200\n"
+                       f"opengl = {'true' if opengl else 'false'}\n",
+                       init_lua=GAME + (FONTS / "text_scene.lua").read_text())
+        for path in FONTS.iterdir():
+            if path.suffix in (".txt", ".fnt", ".png") and path.name != "expected_text.png":
+                self.write("data/fonts/" + path.name, path.read_bytes())
+        self.write("input.txt", f"{frames - 1} key_down f12\n{frames} key_up f12\n")
+        if opengl:
+            # Mesa's driver allocations are left to the software back end's leak checks.
+            asan = self.env.get("ASAN_OPTIONS", "")
+            self.env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
+        shutil.rmtree(self.game / "user/screenshots", ignore_errors=True)
+        run = self.run_headless(frames, 0.02, "--input=input.txt")
+        self.assertRanCleanly(run)
+        return run, read_bmp(self.game / "user/screenshots/screen000.bmp")
+
+    def test_each_back_end_draws_the_expected_text(self):
+        expected_width, expected_height, expected = read_expected_png(FONTS / "expected_text.png")
+        inked = sum(1 for row in expected for pixel in row if pixel != (0, 0, 0))
+        self.assertGreater(inked, 1000)
+        for opengl in (False, True):
+            with self.subTest(opengl=opengl):
+                run, (width, height, rows) = self.play(opengl)
+                log = run.log()
+                self.assertIn("Loaded font: fonts/dejavusans22.txt", log)
+                # Two lines: a line step of 22 + 4, one font size, one paragraph spacing.
+                self.assertRegex(log, r"text size \d+ 50\n")
+                self.assertEqual((width, height), (expected_width, expected_height))
+                wrong = [(x, y, rows[y][x], expected[y][x])
+                         for y in range(height) for x in range(width)
+                         if max(abs(a - b) for a, b in zip(rows[y][x], expected[y][x])) > TOLERANCE]
+                self.assertEqual(wrong[:10], [], f"{len(wrong)} pixels differ")
+
+
+if __name__ == "__main__":
+    unittest.main()
