@@ -7,6 +7,7 @@ import os
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 import zlib
@@ -14,6 +15,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 QUIB = os.environ.get("QUIB_BINARY", "")
+READ_BMP = Path(__file__).resolve().parents[1] / "render" / "opengl" / "read_bmp.py"
 
 BASIC_CONFIG = 'create_log = true\nportable = true\nportable_directory = "user"\n'
 EMPTY_CALLBACKS = (
@@ -31,6 +33,17 @@ def png_bytes(width, height, pixel):
     return (b"\x89PNG\r\n\x1a\n" +
             chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
             chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def read_bmp(path):
+    """(width, height, rows of (r, g, b)) of a screenshot, top row first, through the
+    standalone BMP reader of the renderer tests."""
+    lines = subprocess.run([sys.executable, str(READ_BMP), str(path)], capture_output=True,
+                           text=True, check=True).stdout.splitlines()
+    width, height = (int(field) for field in lines[0].split()[:2])
+    rows = [[tuple(bytes.fromhex(line)[x * 3:x * 3 + 3]) for x in range(width)]
+            for line in lines[1:]]
+    return width, height, rows
 
 
 @dataclass

@@ -1,27 +1,11 @@
 """Games drawn through each back end and read back from their screenshots: the F12 key of an
 input file saves the frame, and an independent BMP reader checks what the scene drew."""
 import shutil
-import subprocess
-import sys
 import unittest
-from pathlib import Path
 
-from quibgame import BASIC_CONFIG, GameTestCase, png_bytes
+from quibgame import BASIC_CONFIG, GameTestCase, png_bytes, read_bmp
 
-READ_BMP = Path(__file__).resolve().parents[1] / "render" / "opengl" / "read_bmp.py"
 RED, GREEN, BLACK = (255, 0, 0), (0, 255, 0), (0, 0, 0)
-
-
-def read_bmp(path):
-    """(width, height, rows of (r, g, b)) of a screenshot, top row first, through the
-    standalone BMP reader of the renderer tests."""
-    lines = subprocess.run([sys.executable, str(READ_BMP), str(path)], capture_output=True,
-                           text=True, check=True).stdout.splitlines()
-    width, height = (int(field) for field in lines[0].split()[:2])
-    rows = [[tuple(bytes.fromhex(line)[x * 3:x * 3 + 3]) for x in range(width)]
-            for line in lines[1:]]
-    return width, height, rows
-
 
 # A 32 x 16 block, red on the left half and green on the right, centred on (100, 50) in a
 # 320 x 200 game; "recreate" is logged.

@@ -2,16 +2,13 @@
 end, compared with the picture that script composed from the same glyph pages."""
 import shutil
 import struct
-import subprocess
-import sys
 import unittest
 import zlib
 from pathlib import Path
 
-from quibgame import BASIC_CONFIG, GameTestCase
+from quibgame import BASIC_CONFIG, GameTestCase, read_bmp
 
 FONTS = Path(__file__).resolve().parent / "fonts"
-READ_BMP = Path(__file__).resolve().parents[1] / "render" / "opengl" / "read_bmp.py"
 
 # Tolerance: every channel of every pixel within this many levels of the expected picture
 # (blending rounds differently per back end; a glyph one pixel off or sampled from the wrong
@@ -29,15 +26,6 @@ function update(dt) end
 function render() draw_text_scene() end
 """
 
-
-def read_bmp(path):
-    """(width, height, rows of (r, g, b)) of a screenshot, top row first."""
-    lines = subprocess.run([sys.executable, str(READ_BMP), str(path)], capture_output=True,
-                           text=True, check=True).stdout.splitlines()
-    width, height = (int(field) for field in lines[0].split()[:2])
-    rows = [[tuple(bytes.fromhex(line)[x * 3:x * 3 + 3]) for x in range(width)]
-            for line in lines[1:]]
-    return width, height, rows
 
 
 def read_expected_png(path):

@@ -6,20 +6,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "diag/log.h"
 #include "storage/storage.h"
+#include "support/case_name.h"
 #include "support/log_capture.h"
 
 namespace quib {
 namespace {
-
-// Test names from the cases' own names.
-template <typename Case>
-std::string CaseName(const testing::TestParamInfo<Case>& case_info) {
-  return case_info.param.name;
-}
 
 // A temporary folder mounted as the only storage container.
 class ParconFiles {
@@ -72,6 +68,7 @@ struct TreeCase {
   std::string text;
   const char* tree;
 };
+void PrintTo(const TreeCase& c, std::ostream* out) { *out << c.name; }
 
 class ParconTreeTest : public testing::TestWithParam<TreeCase> {};
 
@@ -279,6 +276,7 @@ struct PastEndCase {
   int reads;
   const char* message;
 };
+void PrintTo(const PastEndCase& c, std::ostream* out) { *out << c.name; }
 
 class ParconPastEndTest : public testing::TestWithParam<PastEndCase> {};
 

@@ -5,19 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "text/text_align.h"
 
 namespace quib {
 namespace {
-
-// Test names from the cases' own names.
-template <typename Case>
-std::string CaseName(const testing::TestParamInfo<Case>& case_info) {
-  return case_info.param.name;
-}
 
 // font size 10, space 4, character spacing 2, line spacing 3, paragraph spacing 5: a
 // character step of 10, a space step of 6, a line step of 13 and the first line at y 8.
@@ -96,6 +92,7 @@ struct WrapCase {
   bool asian;
   LineList lines;
 };
+void PrintTo(const WrapCase& c, std::ostream* out) { *out << c.name; }
 
 class TextWrapTest : public testing::TestWithParam<WrapCase> {};
 
@@ -223,6 +220,7 @@ struct AlignCase {
   float first_x[2];  // x of each line's first glyph
   float y;           // y of the first line
 };
+void PrintTo(const AlignCase& c, std::ostream* out) { *out << c.name; }
 
 class TextAlignTest : public testing::TestWithParam<AlignCase> {};
 

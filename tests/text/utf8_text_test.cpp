@@ -4,22 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
+
+#include "support/case_name.h"
 
 namespace quib {
 namespace {
-
-// Test names from the cases' own names.
-template <typename Case>
-std::string CaseName(const testing::TestParamInfo<Case>& case_info) {
-  return case_info.param.name;
-}
 
 struct DecodeCase {
   const char* name;
   std::string text;
   std::u16string expected;
 };
+void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.name; }
 
 class DecodeUtf8Test : public testing::TestWithParam<DecodeCase> {};
 
