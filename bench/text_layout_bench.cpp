@@ -1,6 +1,6 @@
 // Text layout of the longest text a layout takes (1399 characters) with a font of fixed-width
 // glyphs: word wrapping at a 300-pixel box, Asian wrapping of ideographs, and one long line.
-// Prints layouts per second and glyphs per second.
+// Prints the time per layout and the glyphs laid out per second.
 //
 //   quib_text_layout_bench [--benchmark_filter=...]   (a tree configured with QUIB_BUILD_BENCH=ON)
 #include <benchmark/benchmark.h>

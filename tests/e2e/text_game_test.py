@@ -53,14 +53,38 @@ def read_expected_png(path):
     return width, height, rows
 
 
+def font_advances():
+    """Character -> advance, from the fixture's description file."""
+    lines = (FONTS / "dejavusans22.txt").read_text().splitlines()
+    glyphs = [int(line.split()[4]) for line in lines if line.startswith("<glyph ")]
+    return {line.split()[1]: glyphs[int(line.split()[2])]
+            for line in lines if line.startswith("<char ")}
+
+
+def right_edges(text):
+    """The right edge of each character of a line of the fixture font (space length 7,
+    character spacing 1 from its parameter file)."""
+    advances, pen, edges = font_advances(), 0, []
+    for ch in text:
+        if ch == " ":
+            pen += 7 + 1
+            edges.append(None)
+        else:
+            edges.append(pen + advances[ch])
+            pen = edges[-1] + 1
+    return edges
+
+
 class TextGameTest(GameTestCase):
-    def play(self, opengl, frames=4):
+    def make_text_game(self, lua, opengl=False):
         self.make_game(config=BASIC_CONFIG + "width = 320\nheight = 200\n"
-                       f"opengl = {'true' if opengl else 'false'}\n",
-                       init_lua=GAME + (FONTS / "text_scene.lua").read_text())
+                       f"opengl = {'true' if opengl else 'false'}\n", init_lua=lua)
         for path in FONTS.iterdir():
             if path.suffix in (".txt", ".fnt", ".png") and path.name != "expected_text.png":
                 self.write("data/fonts/" + path.name, path.read_bytes())
+
+    def play(self, opengl, frames=4):
+        self.make_text_game(GAME + (FONTS / "text_scene.lua").read_text(), opengl)
         self.write("input.txt", f"{frames - 1} key_down f12\n{frames} key_up f12\n")
         if opengl:
             # Mesa's driver allocations are left to the software back end's leak checks.
@@ -87,6 +111,41 @@ class TextGameTest(GameTestCase):
                          for y in range(height) for x in range(width)
                          if max(abs(a - b) for a, b in zip(rows[y][x], expected[y][x])) > TOLERANCE]
                 self.assertEqual(wrong[:10], [], f"{len(wrong)} pixels differ")
+
+    def test_measuring_wrapping_modes_and_releasing(self):
+        edges = right_edges("abcd ef")
+        narrow = edges[5]  # "abcd e" just fits
+        self.make_text_game(f"""
+function boot() end
+function update(dt) end
+function render() end
+function init()
+  gfx_load_font("fonts/*.txt")
+  local function size(tag, box)
+    local w, h = gfx_text_size("dejavusans22", "abcd ef", nil, box, 0)
+    log(string.format("%s %d %d", tag, w, h))
+  end
+  size("plain", 0)
+  size("words", {narrow})
+  gfx_set_asian_wrapping_mode(1)
+  size("not_a_boolean", {narrow})
+  gfx_set_asian_wrapping_mode(true)
+  size("asian", {narrow})
+  gfx_set_font("nosuch", 12)
+  gfx_release_font("dejavusans")
+  size("released", 0)
+end
+""")
+        run = self.run_headless(1, 0.02)
+        self.assertRanCleanly(run)
+        log = run.log()
+        words = max(edges[3], right_edges("ef")[-1])  # "abcd" / "ef"; Asian: "abcd e" / "f"
+        for line in (f"plain {edges[-1]} 22", f"words {words} 48", f"not_a_boolean {words} 48",
+                     f"asian {narrow} 48", "released 0 0"):
+            self.assertIn("\n" + line + "\n", log)
+        self.assertNotEqual(words, narrow)
+        self.assertIn("Font not found: nosuch", log)
+        self.assertIn("Font not found: dejavusans", log)
 
 
 if __name__ == "__main__":
