@@ -217,11 +217,12 @@ bool SetFont(std::string_view name, int size) {
     wanted_size = split.size;
   }
   BitmapFont* best = nullptr;
-  int best_distance = 10000;
+  // Sizes come from file names and scripts: the distance is taken in 64 bits.
+  int64_t best_distance = 10000;
   for (const auto& font : renderer.fonts) {
     if (font->family() != family) continue;
-    const int difference = font->size() - wanted_size;
-    const int distance = difference >= 0 ? difference : 5000 - difference;
+    const int64_t difference = static_cast<int64_t>(font->size()) - wanted_size;
+    const int64_t distance = difference >= 0 ? difference : 5000 - difference;
     if (distance < best_distance) {
       best = font.get();
       best_distance = distance;
