@@ -177,6 +177,17 @@ TEST(ParconFiles, MissingFileIsNotOpened) {
   EXPECT_EQ(Dump(ParconParse(reader)), "['__root__']");
 }
 
+TEST(ParconFiles, RequiredFileThatIsMissingIsFatal) {
+  ParconFiles files;
+  files.write("there.par", "(a 1)");
+  ParconReader reader;
+  ParconOpenRequired(reader, "there.par");
+  LogCapture log;
+  EXPECT_THROW(ParconOpenRequired(reader, "effects/missing.par"), ErrorException);
+  EXPECT_TRUE(log.contains("Parcon Error: Cannot find file effects/missing.par!")) << log.text();
+  EXPECT_EQ(Dump(ParconParse(reader)), "['__root__' ['a' '1']]");
+}
+
 TEST(ParconFiles, TopFileIsReadFirstAndItsOpenListsEndWithIt) {
   ParconFiles files;
   files.write("lower.par", "(lower 1)");
