@@ -9,6 +9,8 @@ pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 # compile them again.
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 find_package(ZLIB REQUIRED)
+# HTTPS for the net jobs.
+find_package(OpenSSL REQUIRED)
 find_package(Threads REQUIRED)
 if(QUIB_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -14,6 +14,7 @@
 #include "diag/log.h"
 #include "formats/qstore.h"
 #include "input/input.h"
+#include "net/net_manager.h"
 #include "platform/instance_lock.h"
 #include "platform/window.h"
 #include "render/render.h"
@@ -165,6 +166,7 @@ bool QuibInit() {
 void QuibShutdown() {
   LuaDestroy();
   LuaCloseState();
+  ShutdownNetJobs();
   // Fonts, sound and video are released here as they land.
   ReleaseAllTextures();
   CloseRenderer();

@@ -50,7 +50,7 @@ void RegisterFunctions(lua_State* state) {
 
   // Sound: the snd_ functions (RegisterSoundFunctions) join here.
 
-  // Network: the net_ functions (RegisterNetworkFunctions) join here.
+  RegisterNetworkFunctions(state);
 
   // Last, so the engine's print replaces the base library's.
   RegisterMessageFunctions(state);
