@@ -244,47 +244,57 @@ class HttpsJobsTest(NetworkTestCase):
         context.load_cert_chain(self.pki / "server.pem", self.pki / "server.key")
         self.server = self.start_server(context)
 
+    # A refused certificate fails the job at once (net_get gives 0) or in a later update (the
+    # job turns to "error"), depending on how quickly the server answers the handshake.
+    REFUSED_JOB = r"""
+function refused_job_finished(id) return id == 0 or finished(id) end
+function check_refused_job(name, id)
+  check(name .. "_failed", id == 0 or net_status(id) == "error", net_status(id))
+  local text = id == 0 and "certificate verification failed" or (net_output(id) or "")
+  check(name .. "_reason", text:find("certificate verification failed", 1, true), text)
+end
+"""
+
     def test_verified_server_answers_and_wrong_host_name_is_refused(self):
         self.env["SSL_CERT_FILE"] = str(self.pki / "test-ca.pem")
         port = self.server.port
-        run, passed = self.run_game(f"""
+        run, passed = self.run_game(self.REFUSED_JOB + f"""
 local good, wrong_host
 function init()
   good = net_get("https://localhost:{port}/hello")
   wrong_host = net_get("https://127.0.0.1:{port}/hello")
-  check("started", good > 0 and wrong_host > 0, tostring(good) .. " " .. tostring(wrong_host))
+  check("started", good > 0, good)
 end
 function update(dt)
-  if not (finished(good) and finished(wrong_host)) then return end
+  if not (finished(good) and refused_job_finished(wrong_host)) then return end
   expect_eq("verified_ok", net_status(good), "ok")
   expect_eq("verified_body", net_output(good), "hello world")
-  expect_eq("wrong_host_error", net_status(wrong_host), "error")
-  local text = net_output(wrong_host) or ""
-  check("wrong_host_reason", text:find("certificate verification failed", 1, true), text)
+  check_refused_job("wrong_host", wrong_host)
   sys_exit()
 end
 """)
         self.assertChecksPassed(passed, ["started", "verified_ok", "verified_body",
-                                         "wrong_host_error", "wrong_host_reason"])
+                                         "wrong_host_failed", "wrong_host_reason"])
         self.assertEqual(self.server.httpd.paths, ["/hello"])
+        self.assertIn("NetJob::Perform: TLS: certificate verification failed (IP address mismatch)",
+                      run.log())
 
     def test_untrusted_authority_is_refused(self):
         self.env["SSL_CERT_FILE"] = str(self.pki / "other-ca.pem")
         self.env["SSL_CERT_DIR"] = str(self.pki / "no-such-dir")
-        run, passed = self.run_game(f"""
+        run, passed = self.run_game(self.REFUSED_JOB + f"""
 local job
 function init() job = net_get("https://localhost:{self.server.port}/hello") end
 function update(dt)
-  if not finished(job) then return end
-  expect_eq("untrusted_error", net_status(job), "error")
-  local text = net_output(job) or ""
-  check("untrusted_reason", text:find("certificate verification failed", 1, true), text)
+  if not refused_job_finished(job) then return end
+  check_refused_job("untrusted", job)
   sys_exit()
 end
 """)
-        self.assertChecksPassed(passed, ["untrusted_error", "untrusted_reason"])
+        self.assertChecksPassed(passed, ["untrusted_failed", "untrusted_reason"])
         self.assertEqual(self.server.httpd.paths, [])
-        self.assertIn("NetJob::Perform: TLS: certificate verification failed", run.log())
+        self.assertIn("NetJob::Perform: TLS: certificate verification failed (unable to get "
+                      "local issuer certificate)", run.log())
 
 
 class OpenWebTest(GameTestCase):
