@@ -7,13 +7,28 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <mutex>
+#include <vector>
 
 #include "net/http_error.h"
 
 namespace quib::http {
+
+// A host-name lookup running in the resolver's background thread.
+struct NameLookup {
+  std::string host;
+  addrinfo hints{};
+  gaicb request{};
+
+  bool Done() { return gai_error(&request) != EAI_INPROGRESS; }
+  ~NameLookup() {
+    if (request.ar_result) freeaddrinfo(request.ar_result);
+  }
+};
+
 namespace {
 
 // A peer that closes while we write must not end the process. Plain sends say so per call;
@@ -24,26 +39,76 @@ void IgnoreBrokenPipe() {
   std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
 }
 
-bool ResolveIpv4(const std::string& host, in_addr& address) {
-  if (inet_pton(AF_INET, host.c_str(), &address) == 1) return true;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
-  address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-  freeaddrinfo(found);
-  return true;
+// Lookups abandoned while the resolver still held them; freed once it lets go.
+std::vector<std::unique_ptr<NameLookup>>& AbandonedLookups() {
+  static std::vector<std::unique_ptr<NameLookup>> lookups;
+  return lookups;
+}
+
+void FreeFinishedAbandonedLookups() {
+  auto& lookups = AbandonedLookups();
+  std::erase_if(lookups, [](const std::unique_ptr<NameLookup>& lookup) { return lookup->Done(); });
+}
+
+void Abandon(std::unique_ptr<NameLookup> lookup) {
+  if (gai_cancel(&lookup->request) == EAI_NOTCANCELED) {
+    AbandonedLookups().push_back(std::move(lookup));
+  }
+}
+
+std::unique_ptr<NameLookup> StartLookup(const std::string& host) {
+  FreeFinishedAbandonedLookups();
+  auto lookup = std::make_unique<NameLookup>();
+  lookup->host = host;
+  lookup->hints.ai_family = AF_INET;
+  lookup->hints.ai_socktype = SOCK_STREAM;
+  lookup->request.ar_name = lookup->host.c_str();
+  lookup->request.ar_request = &lookup->hints;
+  gaicb* requests[] = {&lookup->request};
+  if (getaddrinfo_a(GAI_NOWAIT, requests, 1, nullptr) != 0) {
+    throw Wobbly("Invalid network address");
+  }
+  return lookup;
+}
+
+int StartConnect(const in_addr& host_address, int port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr = host_address;
+  int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (socket < 0) throw Wobbly("socket()", errno);
+  if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+      errno != EINPROGRESS) {
+    int error = errno;
+    ::close(socket);
+    throw Wobbly("connect()", error);
+  }
+  return socket;
 }
 
 }  // namespace
 
 TcpTransport::TcpTransport(int socket) : socket_(socket) {}
 
-TcpTransport::~TcpTransport() { ::close(socket_); }
+TcpTransport::TcpTransport(std::unique_ptr<NameLookup> lookup, int port)
+    : lookup_(std::move(lookup)), port_(port) {}
+
+TcpTransport::~TcpTransport() {
+  if (socket_ >= 0) ::close(socket_);
+  if (lookup_ && !lookup_->Done()) Abandon(std::move(lookup_));
+}
 
 bool TcpTransport::Progress() {
   if (connected_) return true;
+  if (lookup_) {
+    if (!lookup_->Done()) return false;
+    addrinfo* found = gai_error(&lookup_->request) == 0 ? lookup_->request.ar_result : nullptr;
+    if (!found) throw Wobbly("Invalid network address");
+    in_addr address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+    lookup_.reset();
+    socket_ = StartConnect(address, port_);
+  }
   pollfd poll_entry{socket_, POLLOUT, 0};
   int ready = ::poll(&poll_entry, 1, 0);
   if (ready < 0) {
@@ -75,18 +140,11 @@ long TcpTransport::Read(unsigned char* buffer, size_t capacity) {
 
 std::unique_ptr<TcpTransport> ConnectTcp(const std::string& host, int port) {
   IgnoreBrokenPipe();
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  if (!ResolveIpv4(host, address.sin_addr)) throw Wobbly("Invalid network address");
-  int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (socket < 0) throw Wobbly("socket()", errno);
-  auto transport = std::make_unique<TcpTransport>(socket);
-  if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
-      errno != EINPROGRESS) {
-    throw Wobbly("connect()", errno);
+  in_addr address{};
+  if (inet_pton(AF_INET, host.c_str(), &address) == 1) {
+    return std::make_unique<TcpTransport>(StartConnect(address, port));
   }
-  return transport;
+  return std::make_unique<TcpTransport>(StartLookup(host), port);
 }
 
 std::unique_ptr<Transport> OpenTcpTransport(const std::string& host, int port) {

@@ -5,10 +5,14 @@
 
 namespace quib::http {
 
+struct NameLookup;
+
 class TcpTransport final : public Transport {
  public:
   // Takes ownership of a non-blocking socket whose connect was started.
   explicit TcpTransport(int socket);
+  // Connects to port once the lookup has found the host's address.
+  TcpTransport(std::unique_ptr<NameLookup> lookup, int port);
   ~TcpTransport() override;
   TcpTransport(const TcpTransport&) = delete;
   TcpTransport& operator=(const TcpTransport&) = delete;
@@ -20,10 +24,13 @@ class TcpTransport final : public Transport {
   int socket() const { return socket_; }
 
  private:
-  int socket_;
+  int socket_ = -1;
+  std::unique_ptr<NameLookup> lookup_;  // while the host name is looked up
+  int port_ = 0;
   bool connected_ = false;
 };
 
+// A dotted address connects at once; a host name is first looked up in the background.
 std::unique_ptr<TcpTransport> ConnectTcp(const std::string& host, int port);
 
 }  // namespace quib::http

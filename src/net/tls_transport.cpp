@@ -52,7 +52,7 @@ class TlsTransport final : public Transport {
     SSL_CTX* context = TheTlsContext();
     if (!context) throw Wobbly("TLS: " + LastTlsError());
     ssl_.reset(SSL_new(context));
-    if (!ssl_ || SSL_set_fd(ssl(), tcp_->socket()) != 1) throw Wobbly("TLS: " + LastTlsError());
+    if (!ssl_) throw Wobbly("TLS: " + LastTlsError());
     bool ip = IsIpAddress(host);
     bool named = ip ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl()), host.c_str()) == 1
                     : (SSL_set_tlsext_host_name(ssl(), host.c_str()) == 1 &&
@@ -66,6 +66,11 @@ class TlsTransport final : public Transport {
     if (handshake_done_) return true;
     if (!tcp_->Progress()) return false;
     ERR_clear_error();
+    // The socket exists once the host's address is known.
+    if (!socket_attached_) {
+      if (SSL_set_fd(ssl(), tcp_->socket()) != 1) throw Wobbly("TLS: " + LastTlsError());
+      socket_attached_ = true;
+    }
     int result = SSL_connect(ssl());
     if (result == 1) {
       handshake_done_ = true;
@@ -107,6 +112,7 @@ class TlsTransport final : public Transport {
   SSL* ssl() { return ssl_.get(); }
 
   std::unique_ptr<SSL, decltype(&SSL_free)> ssl_{nullptr, SSL_free};
+  bool socket_attached_ = false;
   bool handshake_done_ = false;
 };
 

@@ -21,9 +21,10 @@ class Transport {
   virtual long Read(unsigned char* buffer, size_t capacity) = 0;
 };
 
-// Looks up host (a dotted address is used as it is, a name through the resolver; IPv4) and
-// starts a TCP connection to it without waiting. Throws Wobbly "Invalid network address" when
-// the host has no address, "socket()" and "connect()" errors otherwise.
+// Starts a TCP connection to host without waiting: a dotted address is connected at once, a
+// host name is first looked up by the resolver in the background (IPv4). Throws Wobbly
+// "Invalid network address" when the host has no address (from Progress, for a name), and
+// "socket()" and "connect()" errors.
 std::unique_ptr<Transport> OpenTcpTransport(const std::string& host, int port);
 
 // As OpenTcpTransport, with TLS on top: the server's certificate must chain to the system's

@@ -81,6 +81,18 @@ TEST_F(NetJobTest, GetSendsItsRequestAndCollectsTheBodyOfAKeptAliveConnection) {
   EXPECT_FALSE(manager.Release(id));
 }
 
+TEST_F(NetJobTest, HostNameIsLookedUpWithoutBlocking) {
+  int64_t id = manager.Get("http://localhost:" + std::to_string(server.port()) + "/named", "", "");
+  ASSERT_GT(id, 0);
+  server.Accept(Pump());
+  EXPECT_EQ(server.ReadRequest(Pump()), "GET /named HTTP/1.1\r\nHost: localhost:" +
+                                            std::to_string(server.port()) +
+                                            "\r\nAccept-Encoding: identity\r\n\r\n");
+  server.Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi");
+  ASSERT_TRUE(UpdateUntil(manager, [&] { return manager.Status(id) != NetJob::kBusy; }));
+  EXPECT_EQ(OutputText(manager, id), "hi");
+}
+
 TEST_F(NetJobTest, ChunkedBodyArrivesJoined) {
   int64_t id = manager.Get(server.Url("/"), "", "");
   ASSERT_GT(id, 0);
