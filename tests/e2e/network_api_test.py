@@ -76,6 +76,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_POST(self):
         self.server.paths.append(self.path)
+        if self.path == "/reject":
+            # Turned away unread: the client's remaining sends fail.
+            self.send_error(413)
+            self.close_connection = True
+            return
         body = self.rfile.read(int(self.headers["Content-Length"]))
         self.reply(body, [("Connection", "close")])
         self.close_connection = True
@@ -217,17 +222,23 @@ def make_authority(folder, name):
             "-subj", f"/CN={name}", cwd=folder)
 
 
-def make_server_certificate(folder, authority, host_name):
-    """server.pem and server.key for host_name (a DNS name), signed by the authority."""
+def make_server_certificate(folder, authority, host_name, name="server"):
+    """name.pem and name.key for host_name (a DNS name), signed by the authority."""
     (folder / "server.ext").write_text(
         f"subjectAltName = DNS:{host_name}\nbasicConstraints = CA:FALSE\n"
         "extendedKeyUsage = serverAuth\n")
     openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-            "-keyout", "server.key", "-out", "server.csr", "-subj", f"/CN={host_name}",
+            "-keyout", f"{name}.key", "-out", "server.csr", "-subj", f"/CN={host_name}",
             cwd=folder)
     openssl("x509", "-req", "-in", "server.csr", "-CA", f"{authority}.pem", "-CAkey",
-            f"{authority}.key", "-CAcreateserial", "-out", "server.pem", "-days", "2",
+            f"{authority}.key", "-CAcreateserial", "-out", f"{name}.pem", "-days", "2",
             "-extfile", "server.ext", cwd=folder)
+
+
+def tls_context(folder, name):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(folder / f"{name}.pem", folder / f"{name}.key")
+    return context
 
 
 class HttpsJobsTest(NetworkTestCase):
@@ -240,9 +251,7 @@ class HttpsJobsTest(NetworkTestCase):
         make_authority(self.pki, "test-ca")
         make_authority(self.pki, "other-ca")
         make_server_certificate(self.pki, "test-ca", "localhost")
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(self.pki / "server.pem", self.pki / "server.key")
-        self.server = self.start_server(context)
+        self.server = self.start_server(tls_context(self.pki, "server"))
 
     # A refused certificate fails the job at once (net_get gives 0) or in a later update (the
     # job turns to "error"), depending on how quickly the server answers the handshake.
@@ -255,29 +264,44 @@ function check_refused_job(name, id)
 end
 """
 
-    def test_verified_server_answers_and_wrong_host_name_is_refused(self):
+    def test_verified_server_answers_and_wrong_host_names_are_refused(self):
+        make_server_certificate(self.pki, "test-ca", "other.test", "other")
+        other = self.start_server(tls_context(self.pki, "other"))
         self.env["SSL_CERT_FILE"] = str(self.pki / "test-ca.pem")
         port = self.server.port
         run, passed = self.run_game(self.REFUSED_JOB + f"""
-local good, wrong_host
+local good, wrong_address, wrong_name, rejected
 function init()
   good = net_get("https://localhost:{port}/hello")
-  wrong_host = net_get("https://127.0.0.1:{port}/hello")
+  wrong_address = net_get("https://127.0.0.1:{port}/hello")
+  wrong_name = net_get("https://localhost:{other.port}/hello")
   check("started", good > 0, good)
+  rejected = net_post_begin("https://localhost:{port}/reject")
+  net_post_value(rejected, "data", string.rep("x", 8 * 1024 * 1024))
+  net_post_end(rejected)
 end
 function update(dt)
-  if not (finished(good) and refused_job_finished(wrong_host)) then return end
+  if not (finished(good) and refused_job_finished(wrong_address) and
+          refused_job_finished(wrong_name) and finished(rejected)) then
+    return
+  end
   expect_eq("verified_ok", net_status(good), "ok")
   expect_eq("verified_body", net_output(good), "hello world")
-  check_refused_job("wrong_host", wrong_host)
+  check_refused_job("wrong_address", wrong_address)
+  check_refused_job("wrong_name", wrong_name)
+  -- The server closed while the body was still going out: the job fails, the game goes on.
+  expect_eq("rejected_error", net_status(rejected), "error")
   sys_exit()
 end
 """)
-        self.assertChecksPassed(passed, ["started", "verified_ok", "verified_body",
-                                         "wrong_host_failed", "wrong_host_reason"])
-        self.assertEqual(self.server.httpd.paths, ["/hello"])
-        self.assertIn("NetJob::Perform: TLS: certificate verification failed (IP address mismatch)",
-                      run.log())
+        self.assertChecksPassed(passed, [
+            "started", "verified_ok", "verified_body", "wrong_address_failed",
+            "wrong_address_reason", "wrong_name_failed", "wrong_name_reason", "rejected_error"])
+        self.assertEqual(sorted(self.server.httpd.paths), ["/hello", "/reject"])
+        self.assertEqual(other.httpd.paths, [])
+        log = run.log()
+        self.assertIn("TLS: certificate verification failed (IP address mismatch)", log)
+        self.assertIn("TLS: certificate verification failed (hostname mismatch)", log)
 
     def test_untrusted_authority_is_refused(self):
         self.env["SSL_CERT_FILE"] = str(self.pki / "other-ca.pem")
