@@ -2,22 +2,12 @@
 
 #include <cerrno>
 
+#include "base/ascii.h"
 #include "base/clock.h"
 #include "net/http_error.h"
 
 namespace quib::http {
 namespace {
-
-bool EqualsNoCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return i == a.size() && !b[i];
-}
 
 // Printable ASCII without blanks: what a method or a request target may hold.
 bool IsPlainToken(const std::string& text) {
@@ -65,7 +55,7 @@ void Connection::request(const std::string& method, const std::string& target,
                          size_t body_size) {
   bool has_length = false;
   for (const Header& header : headers) {
-    if (EqualsNoCase(header.first, "content-length")) has_length = true;
+    if (EqualsIgnoringCase(header.first, "content-length")) has_length = true;
   }
   putrequest(method, target);
   if (body && !has_length) putheader("Content-Length", std::to_string(body_size));

@@ -2,25 +2,16 @@
 
 #include <utility>
 
+#include "base/ascii.h"
 #include "net/http_error.h"
 
 namespace quib::http {
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string Lower(std::string_view text) {
   std::string lower(text);
-  for (char& c : lower) c = LowerAscii(c);
+  for (char& c : lower) c = AsciiLower(c);
   return lower;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -32,7 +23,7 @@ std::string_view TrimTrailingBlanks(std::string_view text) {
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  c = LowerAscii(c);
+  c = AsciiLower(c);
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
@@ -179,12 +170,12 @@ void Response::storeHeader() {
 
 void Response::beginBody() {
   const std::string* transfer_encoding = getheader("transfer-encoding");
-  chunked_ = transfer_encoding && EqualsNoCase(TrimTrailingBlanks(*transfer_encoding), "chunked");
+  chunked_ = transfer_encoding && EqualsIgnoringCase(TrimTrailingBlanks(*transfer_encoding), "chunked");
   chunk_left_ = -1;
 
   const std::string* connection = getheader("connection");
   if (version_ == 11) {
-    will_close_ = connection && EqualsNoCase(TrimTrailingBlanks(*connection), "close");
+    will_close_ = connection && EqualsIgnoringCase(TrimTrailingBlanks(*connection), "close");
   } else {
     will_close_ = getheader("keep-alive") == nullptr;
   }

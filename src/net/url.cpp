@@ -2,18 +2,10 @@
 
 #include <charconv>
 
+#include "base/ascii.h"
+
 namespace quib {
 namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 bool IsHostCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -39,9 +31,9 @@ bool IsCleanUrlText(std::string_view text) {
 bool ParseHttpUrl(std::string_view url, int http_port, HttpUrl& parsed, std::string& error) {
   parsed = HttpUrl();
   std::string_view rest;
-  if (StartsWithNoCase(url, "http://")) {
+  if (StartsWithIgnoringCase(url, "http://")) {
     rest = url.substr(7);
-  } else if (StartsWithNoCase(url, "https://")) {
+  } else if (StartsWithIgnoringCase(url, "https://")) {
     parsed.secure = true;
     rest = url.substr(8);
   } else {

@@ -7,25 +7,16 @@
 #include <string>
 #include <thread>
 
+#include "base/ascii.h"
+
 extern char** environ;
 
 namespace quib {
-namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool IsOpenableWebUrl(std::string_view url) {
-  size_t scheme = StartsWithNoCase(url, "http://") ? 7 : StartsWithNoCase(url, "https://") ? 8 : 0;
+  size_t scheme = StartsWithIgnoringCase(url, "http://")    ? 7
+                  : StartsWithIgnoringCase(url, "https://") ? 8
+                                                            : 0;
   if (scheme == 0 || url.size() == scheme) return false;
   for (unsigned char c : url) {
     if (c <= 0x20 || c == 0x7f) return false;

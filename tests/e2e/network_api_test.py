@@ -6,7 +6,6 @@ every job it started has finished. HTTPS runs against a certificate authority ma
 test with the openssl command.
 """
 import http.server
-import os
 import re
 import shutil
 import socket
@@ -14,26 +13,15 @@ import ssl
 import subprocess
 import threading
 import time
-from pathlib import Path
 
-from quibgame import BASIC_CONFIG, GameTestCase
+import system_api_test
+from quibgame import GameTestCase
 
-CHECK_HELPERS = r"""
-function check(name, ok, detail)
-  if ok then log("CHECK ok " .. name)
-  else log("CHECK FAIL " .. name .. ": " .. tostring(detail)) end
-end
-function expect_eq(name, got, want)
-  check(name, got == want, "got " .. tostring(got) .. ", want " .. tostring(want))
-end
+CHECK_HELPERS = system_api_test.CHECK_HELPERS + r"""
 function finished(id)
   local status = net_status(id)
   return status == "ok" or status == "error"
 end
-function boot() end
-function init() end
-function update(dt) end
-function render() end
 """
 
 BIG_SIZE = 60000

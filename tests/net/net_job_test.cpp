@@ -42,6 +42,14 @@ class NetJobTest : public testing::Test {
   ScriptedServer::Pump Pump() {
     return [this] { manager.Update(); };
   }
+  // A GET job whose request the server has accepted and read; 0 when none was made.
+  int64_t GetAccepted(const std::string& path) {
+    int64_t id = manager.Get(server.Url(path), "", "");
+    if (id == 0) return 0;
+    server.Accept(Pump());
+    server.ReadRequest(Pump());
+    return id;
+  }
 
   LogCapture log;
   ScriptedServer server;
@@ -94,10 +102,8 @@ TEST_F(NetJobTest, HostNameIsLookedUpWithoutBlocking) {
 }
 
 TEST_F(NetJobTest, ChunkedBodyArrivesJoined) {
-  int64_t id = manager.Get(server.Url("/"), "", "");
+  int64_t id = GetAccepted("/");
   ASSERT_GT(id, 0);
-  server.Accept(Pump());
-  server.ReadRequest(Pump());
   server.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n");
   ASSERT_TRUE(UpdateUntil(manager, [&] { return OutputText(manager, id) == "Wiki"; }));
   server.Send("5\r\npedia\r\n0\r\n\r\n");
@@ -143,10 +149,8 @@ TEST_F(NetJobTest, UnkeptPostWithoutValuesIsGoneAfterTheUpdateThatCompletesIt) {
 }
 
 TEST_F(NetJobTest, CutResponseFailsAndItsOutputIsTheErrorText) {
-  int64_t id = manager.Get(server.Url("/"), "", "");
+  int64_t id = GetAccepted("/");
   ASSERT_GT(id, 0);
-  server.Accept(Pump());
-  server.ReadRequest(Pump());
   server.Send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
   server.CloseClient();
   ASSERT_TRUE(UpdateUntil(manager, [&] { return manager.Status(id) != NetJob::kBusy; }));
@@ -157,10 +161,8 @@ TEST_F(NetJobTest, CutResponseFailsAndItsOutputIsTheErrorText) {
 }
 
 TEST_F(NetJobTest, MalformedResponseFailsTheJob) {
-  int64_t id = manager.Get(server.Url("/"), "", "");
+  int64_t id = GetAccepted("/");
   ASSERT_GT(id, 0);
-  server.Accept(Pump());
-  server.ReadRequest(Pump());
   server.Send("HTTP/1.1 200 OK\r\nContent-Length: 0x10\r\n\r\n");
   ASSERT_TRUE(UpdateUntil(manager, [&] { return manager.Status(id) != NetJob::kBusy; }));
   EXPECT_EQ(OutputText(manager, id), "Bad Content-Length (0x10)");
@@ -178,10 +180,8 @@ TEST_F(NetJobTest, EachUpdateReceivesAtMostTheBudget) {
   std::string body(10000, 'b');
   for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
   body[5000] = '\0';
-  int64_t id = manager.Get(server.Url("/big"), "", "");
+  int64_t id = GetAccepted("/big");
   ASSERT_GT(id, 0);
-  server.Accept(Pump());
-  server.ReadRequest(Pump());
   std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n";
   server.Send(head + body);
   server.WaitDelivered(nullptr);  // every byte waits in the client's socket now
@@ -200,10 +200,8 @@ TEST_F(NetJobTest, EachUpdateReceivesAtMostTheBudget) {
 }
 
 TEST_F(NetJobTest, RedirectIsNotFollowed) {
-  int64_t id = manager.Get(server.Url("/old"), "", "");
+  int64_t id = GetAccepted("/old");
   ASSERT_GT(id, 0);
-  server.Accept(Pump());
-  server.ReadRequest(Pump());
   server.Send("HTTP/1.1 302 Found\r\nLocation: " + server.Url("/new") +
               "\r\nContent-Length: 5\r\n\r\nmoved");
   ASSERT_TRUE(UpdateUntil(manager, [&] { return manager.Status(id) != NetJob::kBusy; }));
