@@ -23,8 +23,8 @@ std::string_view StringArg(lua_State* state, int index) {
 // A job id: a number rounded to the nearest integer; anything else is 0, which names no job.
 int64_t JobIdArg(lua_State* state, int index) { return ApiArgRoundedInt(state, index); }
 
-// net_open_web (url): minimizes the window and opens the page in the user's browser. Only
-// http:// and https:// pages are opened.
+// net_open_web (url): opens the page in the user's browser and minimizes the window. Only
+// http:// and https:// pages are opened; the window stays when nothing could be opened.
 int ScriptNetOpenWeb(lua_State* state) {
   if (lua_type(state, 1) != LUA_TSTRING) return 0;
   std::string_view url = StringArg(state, 1);
@@ -32,8 +32,11 @@ int ScriptNetOpenWeb(lua_State* state) {
     LogPrintf("Net: only http:// and https:// pages are opened");
     return 0;
   }
+  if (!OpenWebPage(url)) {
+    LogPrintf("Net: the web page opener could not be started");
+    return 0;
+  }
   MinimizeWindow();
-  if (!OpenWebPage(url)) LogPrintf("Net: the web page opener could not be started");
   return 0;
 }
 

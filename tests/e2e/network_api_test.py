@@ -158,6 +158,8 @@ function update(dt)
   expect_eq("post_echo", net_output(jobs.post), "name=a%20b%26c&score=42")
   expect_eq("unkept_gone", net_status(jobs.unkept), "error")
   expect_eq("kept_after_update", net_status(jobs.hello), "ok")
+  expect_eq("id_rounded", net_output(jobs.hello + 0.4), "hello world")
+  expect_eq("id_not_a_number", net_status({{}}), "error")
   expect_eq("release", net_release(jobs.hello), true)
   expect_eq("released_status", net_status(jobs.hello), "error")
   expect_eq("released_output", net_output(jobs.hello), nil)
@@ -168,7 +170,8 @@ end
             "status_of_0", "first_id", "second_id", "post_idle", "post_value", "post_end",
             "post_value_after_end", "unkept_end", "refused", "other_scheme", "unknown_output",
             "unknown_release", "hello", "chunked", "binary_as_text", "binary_bytes", "auth",
-            "post_status", "post_echo", "unkept_gone", "kept_after_update", "release",
+            "post_status", "post_echo", "unkept_gone", "kept_after_update", "id_rounded",
+            "id_not_a_number", "release",
             "released_status", "released_output"])
         self.assertIn("/unkept", server.httpd.paths)
         self.assertIn("NetJob::Perform: connect(): Connection refused", run.log())
@@ -344,3 +347,22 @@ function render() end
                          ["1", "https://example.com/page?x=1&y=$(touch%20pwned);id"])
         self.assertEqual(run.log().count("Net: only http:// and https:// pages are opened"), 2)
         self.assertFalse((self.game / "pwned").exists())
+
+    def test_missing_opener_is_logged_and_the_game_goes_on(self):
+        empty_bin = self.root / "empty-bin"
+        empty_bin.mkdir()
+        self.env["PATH"] = str(empty_bin)
+        self.make_game(init_lua=r"""
+function boot() end
+function init() net_open_web("http://example.com/") end
+local updates = 0
+function update(dt)
+  updates = updates + 1
+  if updates == 3 then log("UPDATES GO ON") end
+end
+function render() end
+""")
+        run = self.run_headless(5, 0.02)
+        self.assertRanCleanly(run)
+        self.assertIn("Net: the web page opener could not be started", run.log())
+        self.assertIn("UPDATES GO ON", run.log())
