@@ -140,7 +140,7 @@ TEST_F(NetJobTest, UnkeptPostWithoutValuesIsGoneAfterTheUpdateThatCompletesIt) {
   ASSERT_GT(id, 0);
   EXPECT_TRUE(manager.PostEnd(id, false));
   server.Accept(Pump());
-  std::string request = server.ReadRequest(nullptr);
+  std::string request = server.ReadRequest(Pump());
   EXPECT_NE(request.find("\r\nContent-Length: 0\r\n"), std::string::npos) << request;
   EXPECT_TRUE(request.ends_with("\r\n\r\n")) << request;
   server.Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
