@@ -170,7 +170,8 @@ void Response::storeHeader() {
 
 void Response::beginBody() {
   const std::string* transfer_encoding = getheader("transfer-encoding");
-  chunked_ = transfer_encoding && EqualsIgnoringCase(TrimTrailingBlanks(*transfer_encoding), "chunked");
+  chunked_ = transfer_encoding &&
+             EqualsIgnoringCase(TrimTrailingBlanks(*transfer_encoding), "chunked");
   chunk_left_ = -1;
 
   const std::string* connection = getheader("connection");
