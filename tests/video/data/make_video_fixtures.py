@@ -1,0 +1,156 @@
+#!/usr/bin/python3
+"""Makes the video test clips in this folder with Debian's ffmpeg (libtheora encoder).
+
+Pictures are written as raw Y'CbCr planes, so every clip's source values are known exactly.
+The broken clips are copies of solid.ogv with one header changed; the changed page gets its
+checksum recomputed, so the page itself is valid and only the header inside it is bad.
+Run from anywhere: /usr/bin/python3 tests/video/data/make_video_fixtures.py
+"""
+import os
+import struct
+import subprocess
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def encode(name, width, height, frames, rate, pix_fmt="yuv420p", audio=False):
+    """frames: list of (y_plane, u_plane, v_plane) byte strings."""
+    raw = b"".join(y + u + v for y, u, v in frames)
+    sound = ["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=0.4",
+             "-c:a", "libvorbis", "-ac", "1"] if audio else []
+    command = ["ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", pix_fmt,
+               "-s", f"{width}x{height}", "-r", rate, "-i", "-", *sound, "-c:v", "libtheora",
+               "-pix_fmt", pix_fmt, "-q:v", "10", "-g", "250",
+               "-map_metadata", "-1", "-fflags", "+bitexact", "-flags", "+bitexact",
+               os.path.join(HERE, name)]
+    subprocess.run(command, input=raw, check=True)
+
+
+def plane(width, height, value_at):
+    return bytes(value_at(x, y) for y in range(height) for x in range(width))
+
+
+def flat(width, height, y, u, v, chroma_w=None, chroma_h=None):
+    chroma_w = chroma_w or width // 2
+    chroma_h = chroma_h or height // 2
+    return (bytes([y]) * (width * height), bytes([u]) * (chroma_w * chroma_h),
+            bytes([v]) * (chroma_w * chroma_h))
+
+
+def solid():
+    # One colour (Y 180, Cb 100, Cr 160), 10 frames at 25 fps; the same with a Vorbis track.
+    encode("solid.ogv", 32, 32, [flat(32, 32, 180, 100, 160)] * 10, "25")
+    encode("with_audio.ogv", 32, 32, [flat(32, 32, 180, 100, 160)] * 10, "25", audio=True)
+
+
+def audio_only():
+    command = ["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+               "sine=frequency=440:sample_rate=22050:duration=0.2", "-c:a", "libvorbis",
+               "-ac", "1", "-map_metadata", "-1", "-fflags", "+bitexact", "-f", "ogg",
+               os.path.join(HERE, "audio_only.ogv")]
+    subprocess.run(command, check=True)
+
+
+def pattern():
+    # 64 x 48, 50 frames at 25 fps (2 s). Top half: Y 81/Cb 90/Cr 240 on the left, Y 145/
+    # Cb 54/Cr 34 on the right. Bottom half: grey whose level tells the frame: 16 + 4 n.
+    frames = []
+    for n in range(50):
+        y = plane(64, 48, lambda x, yy: (81 if x < 32 else 145) if yy < 24 else 16 + 4 * n)
+        u = plane(32, 24, lambda x, yy: (90 if x < 16 else 54) if yy < 12 else 128)
+        v = plane(32, 24, lambda x, yy: (240 if x < 16 else 34) if yy < 12 else 128)
+        frames.append((y, u, v))
+    encode("pattern.ogv", 64, 48, frames, "25")
+
+
+def alpha():
+    # 64 x 32: colour (Y 41, Cb 240, Cr 110) on the left half; on the right half the alpha
+    # as grey: white (235) in its left 16 columns, black (16) in its right 16.
+    y = plane(64, 32, lambda x, yy: 41 if x < 32 else (235 if x < 48 else 16))
+    u = plane(32, 16, lambda x, yy: 240 if x < 16 else 128)
+    v = plane(32, 16, lambda x, yy: 110 if x < 16 else 128)
+    encode("alpha.ogv", 64, 32, [(y, u, v)] * 5, "25")
+
+
+def ntsc():
+    # 60 frames at 30000/1001 frames a second: 2.002 s.
+    frames = [flat(32, 32, 16 + 3 * n, 128, 128) for n in range(60)]
+    encode("ntsc.ogv", 32, 32, frames, "30000/1001")
+
+
+def full_chroma():
+    # 4:4:4, 32 x 16: the left 16 columns Y 100/Cb 60/Cr 200, the right 16 Y 180/Cb 100/Cr 160.
+    y = plane(32, 16, lambda x, yy: 100 if x < 16 else 180)
+    u = plane(32, 16, lambda x, yy: 60 if x < 16 else 100)
+    v = plane(32, 16, lambda x, yy: 200 if x < 16 else 160)
+    encode("chroma444.ogv", 32, 16, [(y, u, v)] * 3, "25", pix_fmt="yuv444p")
+
+
+def ogg_crc(data):
+    crc = 0
+    for byte in data:
+        crc ^= byte << 24
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x04C11DB7) if crc & 0x80000000 else (crc << 1)
+            crc &= 0xFFFFFFFF
+    return crc
+
+
+def page_start(data, offset):
+    return data.rindex(b"OggS", 0, offset)
+
+
+def reseal(data, offset):
+    """Recomputes the checksum of the page holding byte offset."""
+    start = page_start(data, offset)
+    segments = data[start + 26]
+    length = 27 + segments + sum(data[start + 27:start + 27 + segments])
+    page = bytearray(data[start:start + length])
+    page[22:26] = b"\0\0\0\0"
+    page[22:26] = struct.pack("<I", ogg_crc(page))
+    data[start:start + length] = page
+
+
+def broken():
+    with open(os.path.join(HERE, "solid.ogv"), "rb") as source:
+        original = source.read()
+    # The setup header's signature spoilt: the Theora stream's headers cannot be parsed.
+    data = bytearray(original)
+    at = data.index(b"\x82theora")
+    data[at + 6] = ord("X")
+    reseal(data, at)
+    with open(os.path.join(HERE, "bad_setup.ogv"), "wb") as out:
+        out.write(data)
+    # The identification header asks for a 4096 x 4096 picture.
+    data = bytearray(original)
+    at = data.index(b"\x80theora")
+    data[at + 10:at + 14] = struct.pack(">HH", 256, 256)
+    data[at + 14:at + 20] = (4096).to_bytes(3, "big") * 2
+    data[at + 20:at + 22] = b"\0\0"
+    reseal(data, at)
+    with open(os.path.join(HERE, "huge.ogv"), "wb") as out:
+        out.write(data)
+    # The file ends inside the headers.
+    with open(os.path.join(HERE, "truncated.ogv"), "wb") as out:
+        out.write(original[:200])
+    # No Ogg page at all.
+    with open(os.path.join(HERE, "not_video.ogv"), "wb") as out:
+        out.write(b"this is not an ogg file\n" * 10)
+    # The Vorbis setup header's signature spoilt in the clip with sound.
+    with open(os.path.join(HERE, "with_audio.ogv"), "rb") as source:
+        data = bytearray(source.read())
+    at = data.index(b"\x05vorbis")
+    data[at + 6] = ord("X")
+    reseal(data, at)
+    with open(os.path.join(HERE, "bad_vorbis.ogv"), "wb") as out:
+        out.write(data)
+
+
+if __name__ == "__main__":
+    solid()
+    audio_only()
+    pattern()
+    alpha()
+    ntsc()
+    full_chroma()
+    broken()
