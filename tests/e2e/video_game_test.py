@@ -21,7 +21,7 @@ def bt601(y, u, v):
             clamp(luma + int(16531.956 * (u - 128))))
 
 
-# pattern.ogv (64 x 48, 25 fps) at (100, 50) and alpha.ogv (its 32 x 32 colour half) at
+# pattern.ogv (64 x 64, 25 fps) at (100, 50) and alpha.ogv (its 32 x 32 colour half) at
 # (200, 50), in a 320 x 200 game.
 PLAYER_GAME = r"""
 function boot() end
@@ -115,18 +115,19 @@ class VideoGameTest(GameTestCase):
             with self.subTest(opengl=opengl):
                 run, (width, height, rows) = self.play_pattern(opengl)
                 log = run.log()
-                self.assertIn("sizes 64x48 32x32", log)
-                self.assertIn("width: 64, height: 48, fps: 25", log)
+                self.assertIn("sizes 64x64 32x32", log)
+                self.assertIn("width: 64, height: 64, fps: 25", log)
                 self.assertIn("duration: 2.000 seconds", log)
                 self.assertEqual((width, height), (320, 200))
-                regions = [  # (x0, x1, y0, y1, colour), kept clear of colour edges
-                    (104, 128, 54, 70, red), (136, 160, 54, 70, green),
-                    (100, 164, 76, 98, grey),
+                regions = [  # (x0, x1, y0, y1, colour)
+                    (100, 132, 50, 82, red), (132, 164, 50, 82, green),
+                    (100, 164, 82, 114, grey),
                     # Alpha video: opaque colour on the left, transparent on the right.
                     (200, 216, 50, 82, blue), (216, 232, 50, 82, BLACK),
                     # Nothing outside the pictures.
                     (0, 100, 0, 200, BLACK), (164, 200, 0, 200, BLACK),
-                    (232, 320, 0, 200, BLACK), (100, 164, 98, 200, BLACK),
+                    (232, 320, 0, 200, BLACK), (100, 164, 114, 200, BLACK),
+                    (100, 164, 0, 50, BLACK), (200, 232, 82, 200, BLACK),
                 ]
                 for x0, x1, y0, y1, colour in regions:
                     wrong = [(x, y, rows[y][x]) for y in range(y0, y1) for x in range(x0, x1)
@@ -145,7 +146,7 @@ class VideoGameTest(GameTestCase):
         self.assertEqual(states[0], "state true true at 0.02")
         # The single pass ends once its last frame (0.36 s to 0.4 s) has been shown.
         self.assertTrue(states[1].startswith("state false true at 0.3"), states)
-        self.assertEqual(states[2], "changed 64x48 true")
+        self.assertEqual(states[2], "changed 64x64 true")
         self.assertTrue(states[3].startswith("state true true at 1."), states)
 
     def test_broken_video_is_a_fatal_error(self):

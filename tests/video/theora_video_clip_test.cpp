@@ -78,8 +78,8 @@ TEST_F(VideoClipTest, SolidClipDecodesToExactPixelsAndKnowsItsLength) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->frame_number, 0);
   EXPECT_FLOAT_EQ(first->time, 0.0f);
-  // Y 180, Cb 100, Cr 160 through the fixed-point tables.
-  ExpectPixels(first->pixels, 32, 0, 32, 0, 32, {241, 175, 134});
+  // Y 160, Cb 100, Cr 160 through the fixed-point tables.
+  ExpectPixels(first->pixels, 32, 0, 32, 0, 32, {218, 152, 111});
 }
 
 TEST_F(VideoClipTest, FullChromaClipIsConvertedWithoutSubsampling) {
@@ -96,7 +96,7 @@ TEST_F(VideoClipTest, ClipWithSoundPlaysItsPictures) {
   ASSERT_NE(clip, nullptr);
   std::vector<uint8_t> pixels;
   ASSERT_EQ(Step(*clip, 0, &pixels), 0);
-  ExpectPixels(pixels, 32, 0, 32, 0, 32, {241, 175, 134});
+  ExpectPixels(pixels, 32, 0, 32, 0, 32, {218, 152, 111});
   int last = 0;
   for (int i = 0; i < 40; ++i) last = std::max(last, Step(*clip, 0.02f));
   EXPECT_EQ(last, 9);
@@ -109,8 +109,8 @@ TEST_F(VideoClipTest, SlowUpdatesSkipLateFramesAndKeepRealTime) {
   EXPECT_NEAR(clip->duration(), 2.0f, 1e-5);
   std::vector<uint8_t> pixels;
   ASSERT_EQ(Step(*clip, 0, &pixels), 0);
-  ExpectPixels(pixels, 64, 4, 28, 4, 20, {254, 0, 0});
-  ExpectPixels(pixels, 64, 36, 60, 4, 20, {0, 255, 0});
+  ExpectPixels(pixels, 64, 0, 32, 0, 32, {254, 0, 0});
+  ExpectPixels(pixels, 64, 32, 64, 0, 32, {0, 255, 0});
   // 20 updates a second against 25 frames a second, off the frames' boundaries.
   Step(*clip, 0.013f);
   for (int update = 1; update <= 36; ++update) {
@@ -118,7 +118,7 @@ TEST_F(VideoClipTest, SlowUpdatesSkipLateFramesAndKeepRealTime) {
     const float time = clip->timer().getTime();
     ASSERT_EQ(shown, static_cast<int>(std::floor(time * 25))) << "at " << time;
     RgbPixel grey = ConvertYuvPixel(TheYuvTables(), 16 + 4 * shown, 128, 128);
-    ExpectPixels(pixels, 64, 0, 64, 28, 48, grey);
+    ExpectPixels(pixels, 64, 0, 64, 32, 64, grey);
   }
   EXPECT_GT(clip->droppedFrames(), 0);
 }
@@ -150,8 +150,17 @@ TEST_F(VideoClipTest, NonLoopingClipEndsOnItsLastFrame) {
   TheoraVideoClip* clip = open("solid.ogv");
   ASSERT_NE(clip, nullptr);
   int last = -1;
-  for (int i = 0; i < 40; ++i) last = std::max(last, Step(*clip, 0.02f));
+  std::vector<uint8_t> pixels, last_pixels;
+  for (int i = 0; i < 40; ++i) {
+    int shown = Step(*clip, 0.02f, &pixels);
+    if (shown > last) {
+      last = shown;
+      last_pixels = pixels;
+    }
+  }
   EXPECT_EQ(last, 9);
+  ExpectPixels(last_pixels, 32, 0, 32, 0, 32,
+               ConvertYuvPixel(TheYuvTables(), 160 + 4 * 9, 100, 160));
   EXPECT_TRUE(clip->endOfStream());
   EXPECT_FALSE(clip->hasFrameReady());
 }

@@ -38,9 +38,12 @@ def flat(width, height, y, u, v, chroma_w=None, chroma_h=None):
 
 
 def solid():
-    # One colour (Y 180, Cb 100, Cr 160), 10 frames at 25 fps; the same with a Vorbis track.
-    encode("solid.ogv", 32, 32, [flat(32, 32, 180, 100, 160)] * 10, "25")
-    encode("with_audio.ogv", 32, 32, [flat(32, 32, 180, 100, 160)] * 10, "25", audio=True)
+    # One colour per frame (Y 160 + 4 n, Cb 100, Cr 160 in frame n), 10 frames at 25 fps; the
+    # same with a Vorbis track. (The encoder stores a repeated picture as an empty packet,
+    # which the muxer drops, so no two frames are alike.)
+    frames = [flat(32, 32, 160 + 4 * n, 100, 160) for n in range(10)]
+    encode("solid.ogv", 32, 32, frames, "25")
+    encode("with_audio.ogv", 32, 32, frames, "25", audio=True)
 
 
 def audio_only():
@@ -52,15 +55,16 @@ def audio_only():
 
 
 def pattern():
-    # 64 x 48, 50 frames at 25 fps (2 s). Top half: Y 81/Cb 90/Cr 240 on the left, Y 145/
+    # 64 x 64, 50 frames at 25 fps (2 s). Top half: Y 81/Cb 90/Cr 240 on the left, Y 145/
     # Cb 54/Cr 34 on the right. Bottom half: grey whose level tells the frame: 16 + 4 n.
+    # The edges fall on the coder's block edges, so every region decodes to its exact values.
     frames = []
     for n in range(50):
-        y = plane(64, 48, lambda x, yy: (81 if x < 32 else 145) if yy < 24 else 16 + 4 * n)
-        u = plane(32, 24, lambda x, yy: (90 if x < 16 else 54) if yy < 12 else 128)
-        v = plane(32, 24, lambda x, yy: (240 if x < 16 else 34) if yy < 12 else 128)
+        y = plane(64, 64, lambda x, yy: (81 if x < 32 else 145) if yy < 32 else 16 + 4 * n)
+        u = plane(32, 32, lambda x, yy: (90 if x < 16 else 54) if yy < 16 else 128)
+        v = plane(32, 32, lambda x, yy: (240 if x < 16 else 34) if yy < 16 else 128)
         frames.append((y, u, v))
-    encode("pattern.ogv", 64, 48, frames, "25")
+    encode("pattern.ogv", 64, 64, frames, "25")
 
 
 def alpha():
