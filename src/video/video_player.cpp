@@ -19,18 +19,21 @@ void DestroyClip(VideoPlayer& player) {
   player.clip = nullptr;
 }
 
-// Colour from the left half, alpha from the grey right half, four bytes per pixel.
+// Colour from the left half, alpha from the grey right half, four bytes per pixel in the
+// order the back end stores four-byte uploads: R, G, B, A for OpenGL, B, G, R, A for Direct3D.
 void CombineAlphaHalves(const TheoraVideoFrame& frame, int stride, int half_width, int height,
-                        std::vector<uint8_t>& rgba) {
+                        bool red_first, std::vector<uint8_t>& rgba) {
+  const int red = red_first ? 0 : 2;
+  const int blue = red_first ? 2 : 0;
   rgba.resize(static_cast<size_t>(half_width) * static_cast<size_t>(height) * 4);
   uint8_t* out = rgba.data();
   for (int row = 0; row < height; ++row) {
     const uint8_t* colour = frame.pixels.data() + static_cast<size_t>(row) * stride * 3;
     const uint8_t* grey = colour + static_cast<size_t>(half_width) * 3;
     for (int x = 0; x < half_width; ++x) {
-      out[0] = colour[0];
+      out[red] = colour[0];
       out[1] = colour[1];
-      out[2] = colour[2];
+      out[blue] = colour[2];
       out[3] = grey[0];
       out += 4;
       colour += 3;
@@ -81,7 +84,8 @@ bool UpdateVideo(VideoPlayer& player, float dt) {
   if (!player.texture) return false;
   if (player.alpha) {
     const int half = clip->width() / 2;
-    CombineAlphaHalves(*frame, clip->stride(), half, clip->height(), player.rgba);
+    CombineAlphaHalves(*frame, clip->stride(), half, clip->height(), TheRenderer().use_opengl,
+                       player.rgba);
     UpdateTextureRegion(player.texture, player.rgba.data(), 0, 0, half, clip->height(),
                         RegionFormat::kRGBA);
   } else {

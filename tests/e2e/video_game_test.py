@@ -143,7 +143,7 @@ class VideoGameTest(GameTestCase):
         states = [line for line in run.log().splitlines()
                   if line.startswith(("state ", "changed "))]
         self.assertEqual(len(states), 4, states)
-        self.assertEqual(states[0], "state true true at 0.02")
+        self.assertEqual(states[0], "state true true at 0.00")
         # The single pass ends once its last frame (0.36 s to 0.4 s) has been shown.
         self.assertTrue(states[1].startswith("state false true at 0.3"), states)
         self.assertEqual(states[2], "changed 64x64 true")

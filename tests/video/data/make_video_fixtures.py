@@ -69,8 +69,9 @@ def pattern():
 
 def alpha():
     # 64 x 32: colour (Y 41, Cb 240, Cr 110) on the left half; on the right half the alpha
-    # as grey: white (235) in its left 16 columns, black (16) in its right 16.
-    y = plane(64, 32, lambda x, yy: 41 if x < 32 else (235 if x < 48 else 16))
+    # as grey: full white (255, beyond video range, so the alpha is exactly 255) in its left
+    # 16 columns, black (16) in its right 16.
+    y = plane(64, 32, lambda x, yy: 41 if x < 32 else (255 if x < 48 else 16))
     u = plane(32, 16, lambda x, yy: 240 if x < 16 else 128)
     v = plane(32, 16, lambda x, yy: 110 if x < 16 else 128)
     encode("alpha.ogv", 64, 32, [(y, u, v)] * 5, "25")
