@@ -91,6 +91,20 @@ TEST_F(VideoClipTest, FullChromaClipIsConvertedWithoutSubsampling) {
   ExpectPixels(pixels, 32, 16, 32, 0, 16, {241, 175, 134});
 }
 
+// The picture is a 16 x 16 window at column 13, row 4 of a 32 x 32 coded frame in quadrants.
+TEST_F(VideoClipTest, PictureWindowInsideTheCodedFrameIsHonoured) {
+  TheoraVideoClip* clip = open("window.ogv");
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->width(), 16);
+  EXPECT_EQ(clip->height(), 16);
+  std::vector<uint8_t> pixels;
+  ASSERT_EQ(Step(*clip, 0, &pixels), 0);
+  ExpectPixels(pixels, 16, 0, 3, 0, 12, {212, 65, 0});
+  ExpectPixels(pixels, 16, 3, 16, 0, 12, {241, 175, 134});
+  ExpectPixels(pixels, 16, 0, 3, 12, 16, {254, 0, 0});
+  ExpectPixels(pixels, 16, 3, 16, 12, 16, {0, 255, 0});
+}
+
 TEST_F(VideoClipTest, ClipWithSoundPlaysItsPictures) {
   TheoraVideoClip* clip = open("with_audio.ogv");
   ASSERT_NE(clip, nullptr);

@@ -91,6 +91,27 @@ def full_chroma():
     encode("chroma444.ogv", 32, 16, [(y, u, v)] * 3, "25", pix_fmt="yuv444p")
 
 
+def window():
+    # A 32 x 32 coded picture in quadrants (Y/Cb/Cr 100/60/200 top left, 180/100/160 top
+    # right, 81/90/240 bottom left, 145/54/34 bottom right), then its header changed to show
+    # only the 16 x 16 window at column 13, row 4 from the top (stored as 12 from the bottom).
+    def pick(x, yy, size, values):
+        return values[(yy >= size) * 2 + (x >= size)]
+    y = plane(32, 32, lambda x, yy: pick(x, yy, 16, (100, 180, 81, 145)))
+    u = plane(16, 16, lambda x, yy: pick(x, yy, 8, (60, 100, 90, 54)))
+    v = plane(16, 16, lambda x, yy: pick(x, yy, 8, (200, 160, 240, 34)))
+    encode("window.ogv", 32, 32, [(y, u, v)], "25")
+    path = os.path.join(HERE, "window.ogv")
+    with open(path, "rb") as source:
+        data = bytearray(source.read())
+    at = data.index(b"\x80theora")
+    data[at + 14:at + 20] = (16).to_bytes(3, "big") * 2
+    data[at + 20:at + 22] = bytes([13, 12])
+    reseal(data, at)
+    with open(path, "wb") as out:
+        out.write(data)
+
+
 def ogg_crc(data):
     crc = 0
     for byte in data:
@@ -158,4 +179,5 @@ if __name__ == "__main__":
     alpha()
     ntsc()
     full_chroma()
+    window()
     broken()
