@@ -19,6 +19,15 @@ constexpr int kReadSize = 4096;
 // The duration is searched in the last pieces of the file, at most this far from the end.
 constexpr int kDurationScanLimit = 40960;
 
+// The next complete page in the buffer, skipping bytes that are no page.
+bool NextPage(ogg_sync_state& sync, ogg_page& page) {
+  int result;
+  while ((result = ogg_sync_pageout(&sync, &page)) < 0) {
+    // Bytes that were no page have been skipped; look again.
+  }
+  return result > 0;
+}
+
 }  // namespace
 
 // The libogg, libtheora and libvorbis state of a clip.
@@ -102,7 +111,7 @@ bool TheoraVideoClip::bufferData() {
 void TheoraVideoClip::queuePages() {
   Decoding& d = *decoding_;
   ogg_page page;
-  while (ogg_sync_pageout(&d.sync, &page) > 0) {
+  while (NextPage(d.sync, page)) {
     // Audio pages are not kept: the engine plays no video sound.
     if (d.theora_found && ogg_page_serialno(&page) == d.theora_stream.serialno) {
       ogg_stream_pagein(&d.theora_stream, &page);
@@ -118,7 +127,7 @@ void TheoraVideoClip::readHeaders() {
   while (!streams_started) {
     if (!bufferData()) QUIB_THEORA_THROW("End of file found prematurely");
     ogg_page page;
-    while (!streams_started && ogg_sync_pageout(&d.sync, &page) > 0) {
+    while (!streams_started && NextPage(d.sync, page)) {
       if (!ogg_page_bos(&page)) {
         if (d.theora_found) ogg_stream_pagein(&d.theora_stream, &page);
         if (d.vorbis_found) ogg_stream_pagein(&d.vorbis_stream, &page);
@@ -167,7 +176,7 @@ void TheoraVideoClip::readHeaders() {
     }
     if (d.theora_headers >= 3 && (!d.vorbis_found || d.vorbis_headers >= 3)) break;
     ogg_page page;
-    if (ogg_sync_pageout(&d.sync, &page) > 0) {
+    if (NextPage(d.sync, page)) {
       if (ogg_page_serialno(&page) == d.theora_stream.serialno) {
         ogg_stream_pagein(&d.theora_stream, &page);
       } else if (d.vorbis_found && ogg_page_serialno(&page) == d.vorbis_stream.serialno) {

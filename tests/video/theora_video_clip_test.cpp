@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -18,6 +20,37 @@ std::string FixturePath(const std::string& name) {
   const char* root = std::getenv("QUIB_TEST_DATA");
   return std::string(root ? root : ".") + "/data/" + name;
 }
+
+std::string ReadFixture(const std::string& name) {
+  std::string bytes;
+  if (std::FILE* file = std::fopen(FixturePath(name).c_str(), "rb")) {
+    char buffer[4096];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
+    std::fclose(file);
+  }
+  return bytes;
+}
+
+// Bytes held in memory.
+class MemorySource : public TheoraDataSource {
+ public:
+  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
+  int read(void* buffer, int count) override {
+    const size_t n = std::min(static_cast<size_t>(count), bytes_.size() - position_);
+    std::memcpy(buffer, bytes_.data() + position_, n);
+    position_ += n;
+    return static_cast<int>(n);
+  }
+  std::string description() override { return "memory"; }
+  void seek(uint64_t position) override { position_ = std::min<size_t>(position, bytes_.size()); }
+  uint64_t size() override { return bytes_.size(); }
+  uint64_t tell() override { return position_; }
+
+ private:
+  std::string bytes_;
+  size_t position_ = 0;
+};
 
 class VideoClipTest : public ::testing::Test {
  protected:
@@ -89,6 +122,19 @@ TEST_F(VideoClipTest, FullChromaClipIsConvertedWithoutSubsampling) {
   ASSERT_EQ(Step(*clip, 0, &pixels), 0);
   ExpectPixels(pixels, 32, 0, 16, 0, 16, {212, 65, 0});
   ExpectPixels(pixels, 32, 16, 32, 0, 16, {241, 175, 134});
+}
+
+// Junk before the first page, longer than one read, is skipped.
+TEST_F(VideoClipTest, BytesBeforeTheFirstPageAreSkipped) {
+  std::string junk;
+  for (int i = 0; i < 600; ++i) junk += "not a page";
+  std::string solid = ReadFixture("solid.ogv");
+  ASSERT_FALSE(solid.empty());
+  TheoraVideoClip* clip = manager_.createVideoClip(std::make_unique<MemorySource>(junk + solid));
+  EXPECT_EQ(clip->numFrames(), 10);
+  TheoraVideoFrame* first = clip->frameQueue().firstAvailableFrame();
+  ASSERT_NE(first, nullptr);
+  ExpectPixels(first->pixels, 32, 0, 32, 0, 32, {218, 152, 111});
 }
 
 // The picture is a 16 x 16 window at column 13, row 4 of a 32 x 32 coded frame in quadrants.
