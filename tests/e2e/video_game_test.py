@@ -49,7 +49,8 @@ function update(dt) scene:update(dt) end
 function render() scene:render() end
 """
 
-# solid.ogv lasts 0.4 s; a looping copy keeps playing; after 0.2 s the first changes video.
+# solid.ogv lasts 0.4 s; a looping copy keeps playing; after 1 s the first changes video and
+# the step of the next update is logged.
 STATE_GAME = r"""
 function boot() end
 function init()
@@ -71,6 +72,10 @@ function init()
 end
 local last
 function update(dt)
+  if changed and not step_logged then
+    step_logged = true
+    log(string.format("step after change %.4f", dt))
+  end
   scene:update(dt)
   elapsed = elapsed + dt
   local state = tostring(once:is_playing()) .. " " .. tostring(looping:is_playing())
@@ -148,6 +153,11 @@ class VideoGameTest(GameTestCase):
         self.assertTrue(states[1].startswith("state false true at 0.3"), states)
         self.assertEqual(states[2], "changed 64x64 true")
         self.assertTrue(states[3].startswith("state true true at 1."), states)
+        # Opening restarted the frame timer: the next step is the pass's 0.02 s plus the
+        # 0.001 s a reset starts with, not the time the opening took.
+        self.assertIn("step after change 0.0210", run.log())
+        # The replaced picture's texture was given back.
+        self.assertNotIn("Texture is not released", run.log())
 
     def test_broken_video_is_a_fatal_error(self):
         self.make_game(init_lua=PLAYER_GAME.replace('"video/alpha", alphaChannel = true',
