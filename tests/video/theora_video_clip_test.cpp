@@ -115,13 +115,18 @@ TEST_F(VideoClipTest, SolidClipDecodesToExactPixelsAndKnowsItsLength) {
   ExpectPixels(first->pixels, 32, 0, 32, 0, 32, {218, 152, 111});
 }
 
-TEST_F(VideoClipTest, FullChromaClipIsConvertedWithoutSubsampling) {
-  TheoraVideoClip* clip = open("chroma444.ogv");
-  ASSERT_NE(clip, nullptr);
-  std::vector<uint8_t> pixels;
-  ASSERT_EQ(Step(*clip, 0, &pixels), 0);
-  ExpectPixels(pixels, 32, 0, 16, 0, 16, {212, 65, 0});
-  ExpectPixels(pixels, 32, 16, 32, 0, 16, {241, 175, 134});
+TEST_F(VideoClipTest, ClipsWithFullerChromaAreConverted) {
+  for (const char* name : {"chroma444.ogv", "chroma422.ogv"}) {
+    SCOPED_TRACE(name);
+    TheoraVideoClip* clip = open(name);
+    ASSERT_NE(clip, nullptr);
+    std::vector<uint8_t> pixels;
+    ASSERT_EQ(Step(*clip, 0, &pixels), 0);
+    ExpectPixels(pixels, 32, 0, 16, 0, 8, {212, 65, 0});
+    ExpectPixels(pixels, 32, 16, 32, 0, 8, {241, 175, 134});
+    ExpectPixels(pixels, 32, 0, 16, 8, 16, {241, 175, 134});
+    ExpectPixels(pixels, 32, 16, 32, 8, 16, {212, 65, 0});
+  }
 }
 
 // Junk before the first page, longer than one read, is skipped.

@@ -84,11 +84,17 @@ def ntsc():
 
 
 def full_chroma():
-    # 4:4:4, 32 x 16: the left 16 columns Y 100/Cb 60/Cr 200, the right 16 Y 180/Cb 100/Cr 160.
-    y = plane(32, 16, lambda x, yy: 100 if x < 16 else 180)
-    u = plane(32, 16, lambda x, yy: 60 if x < 16 else 100)
-    v = plane(32, 16, lambda x, yy: 200 if x < 16 else 160)
-    encode("chroma444.ogv", 32, 16, [(y, u, v)] * 3, "25", pix_fmt="yuv444p")
+    # 4:4:4 and 4:2:2, 32 x 16 in quadrants: Y/Cb/Cr 100/60/200 top left and bottom right,
+    # 180/100/160 top right and bottom left.
+    def pick(x, yy, half_width, a, b):
+        return a if (x < half_width) == (yy < 8) else b
+    y = plane(32, 16, lambda x, yy: pick(x, yy, 16, 100, 180))
+    for name, pix_fmt, chroma_width in (("chroma444.ogv", "yuv444p", 32),
+                                        ("chroma422.ogv", "yuv422p", 16)):
+        half = chroma_width // 2
+        u = plane(chroma_width, 16, lambda x, yy: pick(x, yy, half, 60, 100))
+        v = plane(chroma_width, 16, lambda x, yy: pick(x, yy, half, 200, 160))
+        encode(name, 32, 16, [(y, u, v)], "25", pix_fmt=pix_fmt)
 
 
 def window():
