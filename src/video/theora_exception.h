@@ -24,6 +24,7 @@ class TheoraGenericException {
   int line_ = 0;
 };
 
-#define QUIB_THEORA_THROW(message) throw ::quib::TheoraGenericException((message), __FILE__, __LINE__)
+#define QUIB_THEORA_THROW(message) \
+  throw ::quib::TheoraGenericException((message), __FILE__, __LINE__)
 
 }  // namespace quib

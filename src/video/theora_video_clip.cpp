@@ -232,7 +232,8 @@ void TheoraVideoClip::load() {
   stride_ = width_;
   fps_ = static_cast<double>(info.fps_numerator) / info.fps_denominator;
   // Seconds per frame from the whole rate, so 30000/1001 plays at 29.97 frames a second.
-  frame_duration_ = static_cast<float>(info.fps_denominator / static_cast<double>(info.fps_numerator));
+  frame_duration_ =
+      static_cast<float>(info.fps_denominator / static_cast<double>(info.fps_numerator));
   LogPrintf("width: %d, height: %d, fps: %g", width_, height_, fps_);
   frame_queue_ = std::make_unique<TheoraFrameQueue>(precache_count_, stride_, height_);
   findDuration();
@@ -276,8 +277,8 @@ void TheoraVideoClip::findDuration() {
     return;
   }
   num_frames_ = static_cast<int>(last_index + 1);
-  duration_ = static_cast<float>(static_cast<double>(last_index + 1) * decoding_->info.fps_denominator /
-                                 decoding_->info.fps_numerator);
+  duration_ = static_cast<float>(static_cast<double>(last_index + 1) *
+                                 decoding_->info.fps_denominator / decoding_->info.fps_numerator);
   LogPrintf("duration: %.3f seconds", static_cast<double>(duration_));
 }
 

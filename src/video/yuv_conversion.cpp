@@ -53,8 +53,8 @@ void ConvertYuvToRgb(const YuvPicture& picture, int width, int height, uint8_t* 
     for (int column = 0; column < width; ++column) {
       const int source_column = picture.picture_x + column;
       const int chroma_column = source_column >> picture.x_shift;
-      RgbPixel pixel =
-          ConvertYuvPixel(tables, y_line[source_column], u_line[chroma_column], v_line[chroma_column]);
+      RgbPixel pixel = ConvertYuvPixel(tables, y_line[source_column], u_line[chroma_column],
+                                       v_line[chroma_column]);
       target[0] = pixel.r;
       target[1] = pixel.g;
       target[2] = pixel.b;

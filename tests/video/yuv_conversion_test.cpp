@@ -17,10 +17,11 @@ struct PixelCase {
 // 213/66 for the first row and 242/176 for the second.
 TEST(YuvConversionTest, PixelsFollowTheFixedPointTablesBitExactly) {
   const PixelCase cases[] = {
-      {100, 60, 200, 212, 65, 0},  {180, 100, 160, 241, 175, 134}, {128, 128, 128, 130, 130, 130},
-      {16, 128, 128, 0, 0, 0},     {235, 128, 128, 254, 254, 254}, {81, 90, 240, 254, 0, 0},
-      {255, 0, 255, 255, 225, 19}, {0, 255, 0, 0, 35, 237},        {17, 129, 127, 0, 1, 3},
-      {200, 150, 100, 169, 228, 255},
+      {100, 60, 200, 212, 65, 0},     {180, 100, 160, 241, 175, 134},
+      {128, 128, 128, 130, 130, 130}, {16, 128, 128, 0, 0, 0},
+      {235, 128, 128, 254, 254, 254}, {81, 90, 240, 254, 0, 0},
+      {255, 0, 255, 255, 225, 19},    {0, 255, 0, 0, 35, 237},
+      {17, 129, 127, 0, 1, 3},        {200, 150, 100, 169, 228, 255},
   };
   for (const PixelCase& c : cases) {
     RgbPixel pixel = ConvertYuvPixel(TheYuvTables(), c.y, c.u, c.v);
@@ -36,7 +37,8 @@ TEST(YuvConversionTest, HonoursStridesOffsetsAndChromaSubsampling) {
   const int frame_w = 8, frame_h = 6;
   std::vector<uint8_t> luma(frame_w * frame_h), cb(4 * 3), cr(4 * 3);
   for (int y = 0; y < frame_h; ++y) {
-    for (int x = 0; x < frame_w; ++x) luma[(frame_h - 1 - y) * frame_w + x] = static_cast<uint8_t>(16 + 10 * x + y);
+    for (int x = 0; x < frame_w; ++x)
+      luma[(frame_h - 1 - y) * frame_w + x] = static_cast<uint8_t>(16 + 10 * x + y);
   }
   for (int y = 0; y < 3; ++y) {
     for (int x = 0; x < 4; ++x) {
@@ -57,8 +59,9 @@ TEST(YuvConversionTest, HonoursStridesOffsetsAndChromaSubsampling) {
   for (int row = 0; row < height; ++row) {
     for (int column = 0; column < width; ++column) {
       const int fx = column + 1, fy = row + 1;
-      RgbPixel expected = ConvertYuvPixel(TheYuvTables(), 16 + 10 * fx + fy, 100 + 20 * (fx / 2) + fy / 2,
-                                          140 - 10 * (fx / 2) + 5 * (fy / 2));
+      RgbPixel expected =
+          ConvertYuvPixel(TheYuvTables(), 16 + 10 * fx + fy, 100 + 20 * (fx / 2) + fy / 2,
+                          140 - 10 * (fx / 2) + 5 * (fy / 2));
       const uint8_t* got = &out[row * out_stride + column * 3];
       EXPECT_EQ(got[0], expected.r) << row << "," << column;
       EXPECT_EQ(got[1], expected.g) << row << "," << column;
