@@ -24,6 +24,7 @@
 #include "storage/file_system_container.h"
 #include "storage/os_files.h"
 #include "storage/storage.h"
+#include "video/theora_video_manager.h"
 
 namespace quib {
 namespace {
@@ -153,7 +154,9 @@ bool QuibInit() {
 
   // TrueType fonts join here.
   ResetInput();
-  // Sound, video and the console join here as they land.
+  // Sound joins here as it lands.
+  CreateVideoManager();
+  // The console joins here as it lands.
 
   LuaInit();
   if (BatchLayerCount() == 0) AllocateBatchLayers(1);
@@ -167,7 +170,8 @@ void QuibShutdown() {
   LuaDestroy();
   LuaCloseState();
   ShutdownNetJobs();
-  // Fonts, sound and video are released here as they land.
+  // Fonts and sound are released here as they land.
+  DestroyVideoManager();
   ReleaseAllTextures();
   CloseRenderer();
   ReleaseBatchLayers();
