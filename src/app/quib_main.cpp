@@ -19,6 +19,7 @@
 #include "platform/window.h"
 #include "render/render.h"
 #include "scene/bitmap_component.h"
+#include "scene/collision_mask.h"
 #include "render/texture.h"
 #include "script/lua_base.h"
 #include "storage/file_system_container.h"
@@ -174,6 +175,7 @@ void QuibShutdown() {
   // TrueType fonts and sound are released here as they land.
   DestroyVideoManager();
   ReleaseAllFonts();
+  ReleaseAllCollisionMasks();
   ReleaseAllTextures();
   CloseRenderer();
   ReleaseBatchLayers();

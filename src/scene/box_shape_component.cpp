@@ -58,6 +58,8 @@ void BoxShapeComponent::setupFromTable(lua_State* state) {
 
 bool BoxShapeComponent::pointInside(float x, float y) const {
   NodeTransform t = effectiveTransform();
+  // A box scaled to nothing covers nothing.
+  if (t.scale_x == 0 || t.scale_y == 0) return false;
   float dx = x - t.x;
   float dy = y - t.y;
   float a = t.angle * kDegreesToRadians;
@@ -81,11 +83,7 @@ void BoxShapeComponent::setBox(float x0, float y0, float x1, float y1) {
 }
 
 void BoxShapeComponent::drawDebug(const float* color) {
-  // An empty box has nothing to show.
-  if (!(x1_ > x0_) || !(y1_ > y0_)) return;
-  NodeTransform t = effectiveTransform();
-  DrawImage(t.x, t.y, 0, x1_ - x0_, y1_ - y0_, 0, 0, 0, 0, nullptr, t.angle, 0.3f, t.scale_x,
-            t.scale_y, color, -x0_, -y0_, 0, 0, 0, 0);
+  drawDebugRectangle(x0_, y0_, x1_, y1_, color);
 }
 
 int BoxShapeComponent::luaX0(lua_State* state) {
