@@ -40,8 +40,8 @@ void MaskShapeComponent::setupFromTable(lua_State* state) {
   mask_.mask = loaded;
   mask_.pivot_x = cx < 0 ? static_cast<float>(loaded->width / 2) : cx;
   mask_.pivot_y = cy < 0 ? static_cast<float>(loaded->height / 2) : cy;
-  x0_ = -mask_.pivot_x;
-  y0_ = -mask_.pivot_y;
+  x0_ = 0 - mask_.pivot_x;  // 0 rather than -0 for a pivot at the corner
+  y0_ = 0 - mask_.pivot_y;
   x1_ = x0_ + static_cast<float>(loaded->width);
   y1_ = y0_ + static_cast<float>(loaded->height);
 }
