@@ -50,4 +50,11 @@ void FittedComponent::resize(float new_width, float new_height) {
   }
 }
 
+int FittedComponent::luaSetSize(lua_State* state) {
+  float w = LuaArgOptNumber(2, state, 0);
+  float h = LuaArgOptNumber(3, state, 0);
+  resize(w, h);
+  return 0;
+}
+
 }  // namespace quib

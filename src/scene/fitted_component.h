@@ -20,6 +20,9 @@ class FittedComponent : public VisualComponent {
   // subclass adjusts the size (afterResize), then the owner's hit shape refits.
   void resize(float width, float height);
 
+  // set_size (width, height), each 0 when absent.
+  int luaSetSize(lua_State* state);
+
   bool fit() const { return fit_; }
   const std::string& fitTarget() const { return fit_target_; }
   float padding() const { return padding_; }

@@ -155,13 +155,6 @@ void FluidBoxComponent::draw(const NodeTransform& t, float alpha) {
   }
 }
 
-int FluidBoxComponent::luaSetSize(lua_State* state) {
-  float w = LuaArgOptNumber(2, state, 0);
-  float h = LuaArgOptNumber(3, state, 0);
-  resize(w, h);
-  return 0;
-}
-
 int FluidBoxComponent::luaSetCenterPosition(lua_State* state) {
   float x = LuaArgOptNumber(2, state, 0);
   float y = LuaArgOptNumber(3, state, 0);

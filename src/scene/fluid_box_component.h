@@ -39,7 +39,6 @@ class FluidBoxComponent : public FittedComponent {
   float areaOffsetY() const { return area_offset_y_; }
   const Texture* texture() const { return texture_; }
 
-  int luaSetSize(lua_State* state);
   int luaSetCenterPosition(lua_State* state);
 
  protected:

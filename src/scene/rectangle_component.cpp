@@ -35,11 +35,4 @@ void RectangleComponent::draw(const NodeTransform& t, float alpha) {
             t.scale_y, color(), centerX(), centerY(), 0, 0, 0, 0);
 }
 
-int RectangleComponent::luaSetSize(lua_State* state) {
-  float w = LuaArgOptNumber(2, state, 0);
-  float h = LuaArgOptNumber(3, state, 0);
-  resize(w, h);
-  return 0;
-}
-
 }  // namespace quib

@@ -16,7 +16,6 @@ class RectangleComponent : public FittedComponent {
   void registerLuaMethods(lua_State* state) override;
   void setupFromTable(lua_State* state) override;
 
-  int luaSetSize(lua_State* state);
 
  protected:
   void draw(const NodeTransform& transform, float alpha) override;
