@@ -10,6 +10,7 @@ import select
 import shutil
 import signal
 import subprocess
+import threading
 import unittest
 
 from quibgame import BASIC_CONFIG, EMPTY_CALLBACKS, QUIB, GameTestCase, png_bytes
@@ -88,11 +89,11 @@ class X11WindowTest(GameTestCase):
         super().setUp()
         server = VirtualXServer(str(self.root))
         self.addCleanup(server.stop)
+        self.server = server
         self.env["DISPLAY"] = server.display
         self.env["SDL_VIDEODRIVER"] = "x11"
         self.env.pop("XAUTHORITY", None)
-        lsan = self.env.get("LSAN_OPTIONS", "")
-        self.env["LSAN_OPTIONS"] = (lsan + ":" if lsan else "") + f"suppressions={LEAK_SUPPRESSIONS}"
+        self.add_sanitizer_option("LSAN_OPTIONS", f"suppressions={LEAK_SUPPRESSIONS}")
 
     @staticmethod
     def end_process(process):
@@ -102,7 +103,7 @@ class X11WindowTest(GameTestCase):
 
     def x_tool(self, *args):
         result = subprocess.run(list(args), env=self.env, capture_output=True, text=True,
-                                timeout=60, errors="replace")
+                                timeout=120, errors="replace")
         self.assertEqual(result.returncode, 0, result.stderr)
         return result.stdout
 
@@ -110,7 +111,11 @@ class X11WindowTest(GameTestCase):
         self.make_game(config=BASIC_CONFIG + "window_width = 640\nwindow_height = 480\n",
                        init_lua=KEY_RECORDER)
         self.write("keys.txt", "2 key_down a\n3 key_up a\n")
-        run = self.run_quib("--frames=4", "--fixed-dt=0.02", "--input=keys.txt", timeout=120)
+        try:
+            run = self.run_quib("--frames=4", "--fixed-dt=0.02", "--input=keys.txt", timeout=120)
+        except subprocess.TimeoutExpired as expired:
+            self.fail(f"the engine did not end: {expired.stderr}\n"
+                      f"Xvfb:\n{self.server.server_log()}")
         self.assertRanCleanly(run)
         log = run.log()
         self.assertIn("Window: client size 640 x 480", log)
@@ -132,16 +137,26 @@ class X11WindowTest(GameTestCase):
                                   errors="replace")
         self.addCleanup(self.end_process, engine)
         seen = []
+        # Only an engine stuck before its window opens meets this limit; it is then ended, and
+        # what it wrote so far says where it stopped.
+        watchdog = threading.Timer(120, engine.kill)
+        watchdog.start()
         for line in engine.stderr:
             seen.append(line)
             if line.strip() == "QuibInit done":
                 break
-        self.assertIn("QuibInit done\n", seen, "".join(seen))
+        watchdog.cancel()
+        self.assertIn("QuibInit done\n", seen,
+                      "".join(seen) + f"\nXvfb:\n{self.server.server_log()}")
         properties = self.x_tool("xprop", "-name", "Quib Smoke", "WM_NAME", "WM_NORMAL_HINTS",
                                  "_NET_WM_ICON")[:2000]
         geometry = self.x_tool("xwininfo", "-name", "Quib Smoke")
         engine.send_signal(signal.SIGTERM)
-        rest = engine.communicate(timeout=120)[1]
+        try:
+            rest = engine.communicate(timeout=120)[1]
+        except subprocess.TimeoutExpired:
+            self.fail("the engine did not end after SIGTERM:\n" + "".join(seen) +
+                      f"\nXvfb:\n{self.server.server_log()}")
         self.assertEqual(engine.returncode, 0, "".join(seen) + rest)
 
         self.assertIn('WM_NAME(STRING) = "Quib Smoke"', properties)
