@@ -79,6 +79,12 @@ class GameTestCase(unittest.TestCase):
         self.env["SDL_VIDEODRIVER"] = "offscreen"
         self.env["ALSOFT_DRIVERS"] = "null"
 
+    def add_sanitizer_option(self, variable, option):
+        """Adds option ("name=value") to a sanitizer's options (ASAN_OPTIONS, LSAN_OPTIONS) in
+        the engine's environment; a build without sanitizers ignores them."""
+        before = self.env.get(variable, "")
+        self.env[variable] = (before + ":" if before else "") + option
+
     def write(self, relative, content):
         path = self.game / relative
         path.parent.mkdir(parents=True, exist_ok=True)
@@ -107,8 +113,7 @@ class GameTestCase(unittest.TestCase):
         """For OpenGL runs: Mesa's driver keeps allocations from context creation that
         LeakSanitizer reports with no module name once the driver is unloaded, so leak checks
         stay with the software back end, which the same tests run too."""
-        asan = self.env.get("ASAN_OPTIONS", "")
-        self.env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
+        self.add_sanitizer_option("ASAN_OPTIONS", "detect_leaks=0")
 
     def run_to_screenshot(self, frames, dt):
         """Runs the game for frames passes with F12 struck in the last one; returns the run
