@@ -4,7 +4,6 @@
 #include "diag/log.h"
 #include "script/lua_api_collision_mask.h"
 #include "script/lua_api_input.h"
-#include "script/lua_api_statistics.h"
 #include "script/lua_api_system.h"
 #include "script/lua_api_text.h"
 #include "script/lua_base.h"
@@ -94,8 +93,7 @@ void RegisterGlobals(lua_State* state) {
   // The display scale factor is 1 on this platform.
   LuaSetRawBoolean(state, "retina_display", false);
   lua_pop(state, 1);
-  // The renderer's statistics, zero until the first frame is drawn.
-  UpdateLuaStatistics(state, LuaRenderStatistics());
+  // The renderer's statistics join the table after the first render callback (GameRender).
 }
 
 }  // namespace
