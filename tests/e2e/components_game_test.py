@@ -1,11 +1,10 @@
 """Components in whole games: text laid out inside a fluid box fitted around it (checked on the
 screenshot), and an object shaped by a collision mask that takes clicks only on the mask's set
 pixels (driven by an input file)."""
-import shutil
 import unittest
 from pathlib import Path
 
-from quibgame import BASIC_CONFIG, GameTestCase, png_bytes, read_bmp
+from quibgame import BASIC_CONFIG, GameTestCase, png_bytes
 
 FONTS = Path(__file__).resolve().parent / "fonts"
 
@@ -97,10 +96,7 @@ class ComponentsGameTest(GameTestCase):
                 self.write("data/fonts/" + path.name, path.read_bytes())
         self.write("data/gfx/frame.png", png_bytes(64, 64, frame_pixel))
         self.write("data/gfx/frame.txt", FRAME_ATLAS)
-        self.write("input.txt", "3 key_down f12\n4 key_up f12\n")
-        shutil.rmtree(self.game / "user/screenshots", ignore_errors=True)
-        run = self.run_headless(4, 0.02, "--input=input.txt")
-        self.assertRanCleanly(run)
+        run, (width, height, rows) = self.run_to_screenshot(4, 0.02)
         sizes = [line for line in run.log().splitlines() if line.startswith("sizes ")]
         self.assertEqual(len(sizes), 1, run.log())
         tw, th, bw, bh = (float(v) for v in sizes[0].split()[1:])
@@ -109,7 +105,6 @@ class ComponentsGameTest(GameTestCase):
         # The box grew to the text plus the padding on each side (never below its area).
         self.assertEqual((bw, bh), (tw + 40, max(64.0, th + 40)))
 
-        width, height, rows = read_bmp(self.game / "user/screenshots/screen000.bmp")
         self.assertEqual((width, height), (320, 200))
         left, top, right, bottom = 20, 30, 20 + int(bw), 30 + int(bh)
 
