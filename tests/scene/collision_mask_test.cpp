@@ -222,6 +222,25 @@ TEST_F(CollisionMaskTest, AMaskShapeFollowsItsObjectAndAnswersFalseWithoutMask) 
   EXPECT_EQ(Events(), "false true:false:false");
 }
 
+TEST_F(CollisionMaskTest, AMaskShapeMayBePlacedRelativeToASibling) {
+  WritePng(*folder_ / "pic.png", Picture(8, 8), 4);
+  Run(R"(
+    s = new_scene('l')
+    o = obj(s:layer('l'), 'o', {x = 100, y = 100})
+    b = BitmapComponent()
+    o:attach_component(b)
+    b:setup{bitmap = 'pic.png', x = 50, id = 'pic'}
+    shape = MaskShapeComponent()
+    o:attach_component(shape)
+    shape:setup{mask = 'full', relative_to = 'pic'}
+    o:prepare_components()
+    s:render()
+    ev(shape:point_inside(155, 105), shape:point_inside(105, 105))
+  )");
+  // The mask's corner sits on the bitmap's position, 50 to the right of the object.
+  EXPECT_EQ(Events(), "true:false");
+}
+
 TEST_F(CollisionMaskTest, AShapeWithoutMaskKeyIsFatal) {
   Run("shape = MaskShapeComponent()");
   EXPECT_THROW(Run("shape:setup{cx = 1}"), ErrorException);
