@@ -281,9 +281,10 @@ class TextComponentTest : public FittedComponentTest {
   }
   void TearDown() override {
     SetFontScalingFactor(1);
-    FittedComponentTest::TearDown();
+    // The fonts' page textures go before the renderer that holds them.
     ReleaseAllFonts();
     TheTextRenderer() = TextRenderer();
+    FittedComponentTest::TearDown();
   }
 };
 
