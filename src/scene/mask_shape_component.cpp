@@ -6,26 +6,13 @@
 
 namespace quib {
 
-const LuaMethod<MaskShapeComponent> MaskShapeComponent::kLuaMethods[] = {
-    {"x0", &MaskShapeComponent::luaX0},
-    {"y0", &MaskShapeComponent::luaY0},
-    {"x1", &MaskShapeComponent::luaX1},
-    {"y1", &MaskShapeComponent::luaY1},
-    {nullptr, nullptr},
-};
-
-MaskShapeComponent::MaskShapeComponent() {
+MaskShapeComponent::MaskShapeComponent() : BoxedShapeComponent(0, 0, 0, 0) {
   id_ = "mask_shape";
   fit_ = false;
 }
 
 MaskShapeComponent::~MaskShapeComponent() {
   if (mask_.mask) ReleaseCollisionMask(mask_.mask);
-}
-
-void MaskShapeComponent::registerLuaMethods(lua_State* state) {
-  ShapeComponent::registerLuaMethods(state);
-  LuaMethodGroup<MaskShapeComponent>::Register(state);
 }
 
 void MaskShapeComponent::setupFromTable(lua_State* state) {
@@ -40,10 +27,10 @@ void MaskShapeComponent::setupFromTable(lua_State* state) {
   mask_.mask = loaded;
   mask_.pivot_x = cx < 0 ? static_cast<float>(loaded->width / 2) : cx;
   mask_.pivot_y = cy < 0 ? static_cast<float>(loaded->height / 2) : cy;
-  x0_ = 0 - mask_.pivot_x;  // 0 rather than -0 for a pivot at the corner
-  y0_ = 0 - mask_.pivot_y;
-  x1_ = x0_ + static_cast<float>(loaded->width);
-  y1_ = y0_ + static_cast<float>(loaded->height);
+  // 0 rather than -0 for a pivot at the corner.
+  float x0 = 0 - mask_.pivot_x;
+  float y0 = 0 - mask_.pivot_y;
+  setBox(x0, y0, x0 + static_cast<float>(loaded->width), y0 + static_cast<float>(loaded->height));
 }
 
 void MaskShapeComponent::prepare() { RootComponent::prepare(); }
@@ -57,30 +44,9 @@ bool MaskShapeComponent::pointInside(float x, float y) const {
 
 void MaskShapeComponent::fitToObject() {}
 
-void MaskShapeComponent::drawDebug(const float* color) {
-  drawDebugRectangle(x0_, y0_, x1_, y1_, color);
-}
-
 const float* MaskShapeComponent::debugColor() const {
   static const float kPaleGreen[3] = {0.7f, 1, 0.7f};
   return kPaleGreen;
-}
-
-int MaskShapeComponent::luaX0(lua_State* state) {
-  lua_pushnumber(state, x0_);
-  return 1;
-}
-int MaskShapeComponent::luaY0(lua_State* state) {
-  lua_pushnumber(state, y0_);
-  return 1;
-}
-int MaskShapeComponent::luaX1(lua_State* state) {
-  lua_pushnumber(state, x1_);
-  return 1;
-}
-int MaskShapeComponent::luaY1(lua_State* state) {
-  lua_pushnumber(state, y1_);
-  return 1;
 }
 
 }  // namespace quib
