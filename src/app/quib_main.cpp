@@ -15,6 +15,7 @@
 #include "diag/log.h"
 #include "formats/qstore.h"
 #include "input/input.h"
+#include "net/net_manager.h"
 #include "particles/particle_random.h"
 #include "platform/instance_lock.h"
 #include "platform/window.h"
@@ -26,6 +27,7 @@
 #include "storage/os_files.h"
 #include "storage/storage.h"
 #include "text/text_renderer.h"
+#include "video/theora_video_manager.h"
 
 namespace quib {
 namespace {
@@ -157,7 +159,9 @@ bool QuibInit() {
 
   // TrueType fonts join here.
   ResetInput();
-  // Sound, video and the console join here as they land.
+  // Sound joins here as it lands.
+  CreateVideoManager();
+  // The console joins here as it lands.
 
   LuaInit();
   if (BatchLayerCount() == 0) AllocateBatchLayers(1);
@@ -170,7 +174,9 @@ bool QuibInit() {
 void QuibShutdown() {
   LuaDestroy();
   LuaCloseState();
-  // TrueType fonts, sound and video are released here as they land.
+  ShutdownNetJobs();
+  // TrueType fonts and sound are released here as they land.
+  DestroyVideoManager();
   ReleaseAllFonts();
   ReleaseAllTextures();
   CloseRenderer();
