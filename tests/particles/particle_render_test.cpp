@@ -85,5 +85,27 @@ TEST_F(ParticleRenderTest, ParticlesAreDrawnThroughTheRenderTransformWithTheirCu
   EXPECT_NEAR(max_y - min_y, 24, 0.01);
 }
 
+TEST_F(ParticleRenderTest, RelativeRotationTurnsParticlesWithTheirMotion) {
+  // An 8 x 4 frame moving to the right: turned by atan2 (0) + 90 degrees it stands 4 x 8.
+  for (int relative : {0, 1}) {
+    Load("(generator (texture spark) (particle_limit 1) (burst [0 1]) (coords 0 0 1 0.5) "
+         "(starting_velocity 0 100) (starting_direction 0 90 90) (relative_rotation " +
+         std::to_string(relative) + "))");
+    Step(1, 0.1f);
+    Render();
+    ASSERT_EQ(backend().draws.size(), 1u);
+    float min_x = 1e9f, max_x = -1e9f, min_y = 1e9f, max_y = -1e9f;
+    for (const RenderVertex& prepared : backend().draws[0].vertices) {
+      RenderVertex v = DesignVertex(prepared, BackendKind::kD3D9);
+      min_x = std::min(min_x, v.x);
+      max_x = std::max(max_x, v.x);
+      min_y = std::min(min_y, v.y);
+      max_y = std::max(max_y, v.y);
+    }
+    EXPECT_NEAR(max_x - min_x, relative ? 4 : 8, 0.01) << relative;
+    EXPECT_NEAR(max_y - min_y, relative ? 8 : 4, 0.01) << relative;
+  }
+}
+
 }  // namespace
 }  // namespace quib::test
