@@ -16,8 +16,10 @@
 #include "scene/circle_shape_component.h"
 #include "scene/fluid_box_component.h"
 #include "scene/mask_shape_component.h"
+#include "scene/particle_component.h"
 #include "scene/rectangle_component.h"
 #include "scene/scene.h"
+#include "scene/script_component.h"
 #include "scene/text_component.h"
 #include "scene/video_player_component.h"
 
@@ -39,7 +41,8 @@ void RegisterClasses(lua_State* state) {
   RegisterLuaClass<CircleShapeComponent>(state);
   RegisterLuaClass<MaskShapeComponent>(state);
   RegisterLuaClass<TextComponent>(state);
-  // ParticleComponent and ScriptComponent join here.
+  RegisterLuaClass<ParticleComponent>(state);
+  RegisterLuaClass<ScriptComponent>(state);
   RegisterLuaClass<RectangleComponent>(state);
   RegisterLuaClass<FluidBoxComponent>(state);
   RegisterLuaClass<AnimatedGridComponent>(state);
