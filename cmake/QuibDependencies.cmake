@@ -8,6 +8,7 @@ pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 # stb_image and stb_vorbis: Debian builds their implementations into libstb; link it, never
 # compile them again.
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+pkg_check_modules(FREETYPE2 REQUIRED IMPORTED_TARGET freetype2)
 find_package(ZLIB REQUIRED)
 find_package(Threads REQUIRED)
 if(QUIB_BUILD_TESTS)

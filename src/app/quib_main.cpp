@@ -23,7 +23,9 @@
 #include "storage/file_system_container.h"
 #include "storage/os_files.h"
 #include "storage/storage.h"
+#include "text/debug_text.h"
 #include "text/text_renderer.h"
+#include "text/true_text.h"
 
 namespace quib {
 namespace {
@@ -151,7 +153,7 @@ bool QuibInit() {
   CreateMainWindow();
   LogPrintf("CreateMainWindow done");
 
-  // TrueType fonts join here.
+  TrueTextInit();
   ResetInput();
   // Sound, video and the console join here as they land.
 
@@ -166,8 +168,10 @@ bool QuibInit() {
 void QuibShutdown() {
   LuaDestroy();
   LuaCloseState();
-  // TrueType fonts, sound and video are released here as they land.
+  TrueTextDestroy();
+  // Sound and video are released here as they land.
   ReleaseAllFonts();
+  ReleaseDebugText();
   ReleaseAllTextures();
   CloseRenderer();
   ReleaseBatchLayers();
