@@ -308,6 +308,21 @@ std::vector<uint8_t> TurnCounterClockwise(const ComposedText& text) {
   return out;
 }
 
+// Copies the picture into its area of the cache texture. Pixel format 1 goes to Direct3D
+// unchanged, which keeps B, G, R, A in memory, and to OpenGL as R, G, B, A: the bytes are
+// ordered for the back end at hand.
+void UploadText(const Texture* texture, const CachedText& entry, const ComposedText& text) {
+  std::vector<uint8_t> bytes = entry.rotated ? TurnCounterClockwise(text) : text.rgba;
+  const RenderBackend* backend = TheRenderBackend();
+  if (backend && backend->kind() == BackendKind::kD3D9) {
+    for (size_t i = 0; i + 3 < bytes.size(); i += 4) std::swap(bytes[i], bytes[i + 2]);
+  }
+  const int width = entry.rotated ? text.height : text.width;
+  const int height = entry.rotated ? text.width : text.height;
+  UpdateTextureRegion(texture, bytes.data(), entry.texture_x, entry.texture_y, width, height,
+                      RegionFormat::kRGBA);
+}
+
 std::string TextKey(const TrueText_Font& font, std::string_view text, float box_width,
                     float box_height, int flags) {
   char size[32];
@@ -354,17 +369,7 @@ const CachedText* PrepareText(TrueText_Font& font, std::string_view utf8_text, f
   }
   ComposeText(state, font, plan, state.last);
   ++state.counters.texts_composed;
-  if (state.cache_texture) {
-    if (entry->rotated) {
-      const std::vector<uint8_t> turned = TurnCounterClockwise(state.last);
-      UpdateTextureRegion(state.cache_texture, turned.data(), entry->texture_x, entry->texture_y,
-                          state.last.height, state.last.width, RegionFormat::kRGBA);
-    } else {
-      UpdateTextureRegion(state.cache_texture, state.last.rgba.data(), entry->texture_x,
-                          entry->texture_y, state.last.width, state.last.height,
-                          RegionFormat::kRGBA);
-    }
-  }
+  if (state.cache_texture) UploadText(state.cache_texture, *entry, state.last);
   entry->rendered = true;
   entry->offset_x = plan.origin_x - plan.pad_left;
   entry->offset_y = plan.origin_y - plan.pad_top;
@@ -446,9 +451,14 @@ void RenderTrueText(TrueText_Font& font, std::string_view utf8_text, float x, fl
   float texel[4][2];
   if (entry->rotated) {
     const float from[4][2] = {{1, 1}, {w - 1, 1}, {w - 1, h - 1}, {1, h - 1}};
+    // Direct3D samples half a texel forward on both axes (the renderer core moves every
+    // immediate draw so); along the turned axis the picture runs backwards, so it needs a
+    // whole texel back there.
+    const RenderBackend* backend = TheRenderBackend();
+    const float back = backend && backend->kind() == BackendKind::kD3D9 ? 1.0f : 0.0f;
     for (int i = 0; i < 4; ++i) {
       texel[i][0] = from[i][1];
-      texel[i][1] = w - from[i][0];
+      texel[i][1] = w - from[i][0] - back;
     }
   } else {
     const float from[4][2] = {{1, 1}, {w - 1, 1}, {w - 1, h - 1}, {1, h - 1}};
