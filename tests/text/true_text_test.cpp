@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -254,6 +255,56 @@ TEST_F(TrueTextTest, LargeTextsGoToTheLargeRegionAndOversizedOnesAreRefused) {
   EXPECT_TRUE(log_.contains("does not fit the text cache"));
   // Its size is still measured.
   EXPECT_GT(LayoutTrueText(*huge, "WWWWWWWWWW", 0.0f, 0.0f, 0).width, 2048.0f);
+}
+
+// Red text into the cache texture: the bytes of its most covered texel.
+class TrueTextByteOrderTest : public TrueTextTest,
+                              public ::testing::WithParamInterface<BackendKind> {};
+
+TEST_P(TrueTextByteOrderTest, CacheTextureGetsTheBackEndsChannelOrder) {
+  StartRenderer(GetParam());
+  TrueTextInit();
+  folder_.writeText("fonts/red.fn2",
+                    "font = \"fonts/dejavu.ttf\" layers [ { color = \"#ff0000\" } ]\n");
+  RenderTrueText(*GetTrueTextFont("red", 30.0f), "H", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0,
+                 0xFFFFFFFFu);
+  ASSERT_EQ(backend().draws.size(), 1u);
+  const RecordedTexture& cache = backend().textures.at(backend().draws[0].texture);
+  const uint8_t* solid = nullptr;
+  for (size_t i = 0; i < cache.pixels.size() && !solid; i += 4) {
+    if (cache.pixels[i + 3] == 255) solid = &cache.pixels[i];
+  }
+  ASSERT_NE(solid, nullptr);
+  // Direct3D keeps B, G, R, A in memory; OpenGL takes R, G, B, A.
+  const bool d3d = GetParam() == BackendKind::kD3D9;
+  EXPECT_EQ(solid[d3d ? 2 : 0], 255);
+  EXPECT_EQ(solid[d3d ? 0 : 2], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, TrueTextByteOrderTest,
+                         ::testing::Values(BackendKind::kD3D9, BackendKind::kOpenGL),
+                         [](const auto& kind) {
+                           return kind.param == BackendKind::kD3D9 ? "Direct3D" : "OpenGL";
+                         });
+
+TEST_F(TrueTextTest, RestartAroundADisplayChangeRebuildsTheCache) {
+  StartRenderer(BackendKind::kOpenGL);
+  TrueTextInit();
+  RenderTrueText(*GetTrueTextFont("dejavu", 20.0f), "abc", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0,
+                 0xFFFFFFFFu);
+  const NativeHandle before = backend().draws.back().texture;
+  TrueTextDestroy();
+  EXPECT_FALSE(FreeTypeStarted());
+  EXPECT_EQ(OpenFaceCount(), 0);
+  EXPECT_NE(std::find(backend().deleted_textures.begin(), backend().deleted_textures.end(),
+                      before),
+            backend().deleted_textures.end());
+  TrueTextInit();
+  RenderTrueText(*GetTrueTextFont("dejavu", 20.0f), "abc", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0,
+                 0xFFFFFFFFu);
+  EXPECT_EQ(TheTrueTextCounters().texts_composed, 1);
+  EXPECT_EQ(TheTrueTextCounters().cache_hits, 0);
+  EXPECT_EQ(backend().draws.size(), 2u);
 }
 
 TEST_F(TrueTextTest, TextKeysOfAnyLengthAreDistinct) {
