@@ -14,6 +14,7 @@
 #include "diag/log.h"
 #include "formats/qstore.h"
 #include "input/input.h"
+#include "net/net_manager.h"
 #include "platform/instance_lock.h"
 #include "platform/window.h"
 #include "render/render.h"
@@ -26,6 +27,7 @@
 #include "text/debug_text.h"
 #include "text/text_renderer.h"
 #include "text/true_text.h"
+#include "video/theora_video_manager.h"
 
 namespace quib {
 namespace {
@@ -155,7 +157,9 @@ bool QuibInit() {
 
   TrueTextInit();
   ResetInput();
-  // Sound, video and the console join here as they land.
+  // Sound joins here as it lands.
+  CreateVideoManager();
+  // The console joins here as it lands.
 
   LuaInit();
   if (BatchLayerCount() == 0) AllocateBatchLayers(1);
@@ -168,8 +172,10 @@ bool QuibInit() {
 void QuibShutdown() {
   LuaDestroy();
   LuaCloseState();
+  ShutdownNetJobs();
   TrueTextDestroy();
-  // Sound and video are released here as they land.
+  // Sound is released here as it lands.
+  DestroyVideoManager();
   ReleaseAllFonts();
   ReleaseDebugText();
   ReleaseAllTextures();

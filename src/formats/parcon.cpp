@@ -88,6 +88,12 @@ bool ParconOpen(ParconReader& reader, std::string_view path) {
   return true;
 }
 
+void ParconOpenRequired(ParconReader& reader, std::string_view path) {
+  if (!ParconOpen(reader, path)) {
+    QUIB_ERROR("Parcon Error: Cannot find file %.*s!", static_cast<int>(path.size()), path.data());
+  }
+}
+
 // The next line of the file, up to its line feed, cut at the line limit.
 bool ParconReader::readLine(OpenFile& file) {
   std::string_view text = file.bytes.text();

@@ -17,7 +17,7 @@
 // Users walk a list with a ParconCursor and read values as strings, floats or integers:
 //
 //   ParconReader reader;
-//   if (!ParconOpen(reader, path)) QUIB_ERROR("Parcon Error: Cannot find file %s!", path);
+//   ParconOpenRequired(reader, path);          // fatal when the file cannot be loaded
 //   const ParconList& root = ParconParse(reader);
 //   for (ParconCursor at{&root, 1}; at.index < int(root.size()); ++at.index) {
 //     const ParconList* list = ParconSublist(at);
@@ -107,6 +107,10 @@ class ParconReader {
 // "Parcon Error: Maximum allowed depth for file includes is 5!" when six files are open.
 // The path is cut at kParconMaxPathLength characters.
 bool ParconOpen(ParconReader& reader, std::string_view path);
+
+// ParconOpen for a file the caller cannot do without: fatal "Parcon Error: Cannot find file
+// %s!" when it cannot be loaded.
+void ParconOpenRequired(ParconReader& reader, std::string_view path);
 
 // Reads the open files (top first) into the root list and returns it. Item 0 of the root is
 // the value "__root__". A later call returns the same list.

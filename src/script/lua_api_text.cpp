@@ -47,7 +47,7 @@ int ScriptReleaseFont(lua_State* state) {
 // comes from the name's trailing digits).
 int ScriptSetFont(lua_State* state) {
   const char* name = ApiArgString(state, 1);
-  SetFont(name ? name : "", static_cast<int>(ApiArgNumber(state, 2)));
+  SetFont(name ? name : "", ApiArgTruncatedInt(state, 2));
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "text/bitmap_font.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "diag/log.h"
@@ -13,6 +14,9 @@
 
 namespace quib {
 namespace {
+
+// The largest metric (in font pixels) a description may give.
+constexpr float kMaxMetric = 100000.0f;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -77,14 +81,17 @@ void BitmapFont::parseFontLine(const std::vector<std::string_view>& words) {
                            &metrics_.padding,      &metrics_.character_spacing,
                            &metrics_.line_spacing, &metrics_.paragraph_spacing};
   for (size_t i = 1; i < words.size() && i <= std::size(fields); ++i) {
-    *fields[i - 1] = ParseLeadingFloat(words[i]);
+    const float value = ParseLeadingFloat(words[i]);
+    // Metrics stay where pixel arithmetic can hold them; anything else counts as 0.
+    *fields[i - 1] = std::fabs(value) <= kMaxMetric ? value : 0.0f;
   }
 }
 
 void BitmapFont::parseGlyphLine(const std::vector<std::string_view>& words) {
   int values[8] = {};  // fields the line leaves out are 0
   for (size_t i = 1; i < words.size() && i <= std::size(values); ++i) {
-    values[i - 1] = ParseLeadingInt(words[i]);
+    // Page positions and offsets are 16-bit numbers.
+    values[i - 1] = std::clamp(ParseLeadingInt(words[i]), -32768, 32767);
   }
   BitmapGlyph glyph;
   glyph.page = values[0];

@@ -36,12 +36,15 @@ int64_t AreaStatistic(float width, float height) {
   return static_cast<int64_t>(area < 1e15 ? area : 1e15);
 }
 
-// Forgets the font as the current one (it is about to be destroyed).
-void DropCurrent(const BitmapFont* font) {
+// Forgets the font as the current one and as the one of the last layout (it is about to be
+// destroyed).
+void ForgetFont(const BitmapFont* font) {
   TextRenderer& renderer = TheTextRenderer();
-  if (renderer.current_font != font) return;
-  renderer.current_font = nullptr;
-  renderer.layout = TextLayout();
+  if (renderer.current_font == font) renderer.current_font = nullptr;
+  if (renderer.layout_font == font) {
+    renderer.layout = TextLayout();
+    renderer.layout_font = nullptr;
+  }
 }
 
 // Fills the four vertices of one glyph's quad.
@@ -81,7 +84,7 @@ void WriteGlyphQuad(const TextRenderer& renderer, const BitmapGlyph& glyph, cons
 // Draws the glyphs of the last layout, one immediate draw per page.
 void DrawLayout(TextRenderer& renderer) {
   const BitmapFont* font = renderer.current_font;
-  if (!font || renderer.layout.glyphs.empty()) return;
+  if (!font || font != renderer.layout_font || renderer.layout.glyphs.empty()) return;
   FlushBatches(kAllBatchLayers);
   const float radians = renderer.angle * kDegreesToRadians;
   const float cosine = renderer.angle != 0.0f ? std::cos(radians) : 1.0f;
@@ -160,7 +163,7 @@ BitmapFont* LoadFont(std::string_view path) {
   BitmapFont* result = font.get();
   for (auto& slot : renderer.fonts) {
     if (slot->family() == font->family() && slot->size() == font->size()) {
-      DropCurrent(slot.get());
+      ForgetFont(slot.get());
       slot = std::move(font);
       return result;
     }
@@ -176,7 +179,7 @@ bool ReleaseFont(std::string_view name) {
   for (auto it = renderer.fonts.begin(); it != renderer.fonts.end();) {
     BitmapFont& font = **it;
     if (font.family() == wanted.family && (wanted.size < 0 || font.size() == wanted.size)) {
-      DropCurrent(&font);
+      ForgetFont(&font);
       it = renderer.fonts.erase(it);
       released = true;
       if (wanted.size >= 0) break;
@@ -191,6 +194,7 @@ void ReleaseAllFonts() {
   TextRenderer& renderer = TheTextRenderer();
   renderer.current_font = nullptr;
   renderer.layout = TextLayout();
+  renderer.layout_font = nullptr;
   renderer.fonts.clear();
 }
 
@@ -213,11 +217,12 @@ bool SetFont(std::string_view name, int size) {
     wanted_size = split.size;
   }
   BitmapFont* best = nullptr;
-  int best_distance = 10000;
+  // Sizes come from file names and scripts: the distance is taken in 64 bits.
+  int64_t best_distance = 10000;
   for (const auto& font : renderer.fonts) {
     if (font->family() != family) continue;
-    const int difference = font->size() - wanted_size;
-    const int distance = difference >= 0 ? difference : 5000 - difference;
+    const int64_t difference = static_cast<int64_t>(font->size()) - wanted_size;
+    const int64_t distance = difference >= 0 ? difference : 5000 - difference;
     if (distance < best_distance) {
       best = font.get();
       best_distance = distance;
@@ -236,6 +241,7 @@ bool SetFont(std::string_view name, int size) {
 int LayoutText(std::u16string_view text, float box_width, float box_height, int flags,
                uint32_t color) {
   TextRenderer& renderer = TheTextRenderer();
+  renderer.layout_font = renderer.current_font;
   if (!renderer.current_font) {
     renderer.layout = TextLayout();
     return 0;

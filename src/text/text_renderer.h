@@ -22,6 +22,8 @@ struct TextRenderer {
   float current_scale = 1.0f;
   std::u16string text;  // the last text laid out
   TextLayout layout;
+  // The font the layout was made with: its glyph numbers mean nothing to another font.
+  const BitmapFont* layout_font = nullptr;
   // Set by the caller before drawing.
   float position_x = 0.0f;
   float position_y = 0.0f;
@@ -59,7 +61,7 @@ struct TextSize {
 TextSize MeasureText(std::string_view utf8_text, float box_width, float box_height, int flags,
                      uint32_t color);
 // Lays out and draws text (UTF-8) at the renderer's position; with no text, draws the last
-// layout again in color.
+// layout again in color (nothing when the current font is not the one it was made with).
 void RenderText(std::optional<std::string_view> utf8_text, uint32_t color, float box_width,
                 float box_height, int flags);
 

@@ -30,6 +30,9 @@ class ParconFiles {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
+  void makeDirectory(const std::string& name) const {
+    std::filesystem::create_directories(path_ + "/" + name);
+  }
   void write(const std::string& name, const std::string& text) const {
     std::ofstream(path_ + "/" + name, std::ios::binary) << text;
   }
@@ -174,6 +177,17 @@ TEST(ParconFiles, MissingFileIsNotOpened) {
   EXPECT_EQ(Dump(ParconParse(reader)), "['__root__']");
 }
 
+TEST(ParconFiles, RequiredFileThatIsMissingIsFatal) {
+  ParconFiles files;
+  files.write("there.par", "(a 1)");
+  ParconReader reader;
+  ParconOpenRequired(reader, "there.par");
+  LogCapture log;
+  EXPECT_THROW(ParconOpenRequired(reader, "effects/missing.par"), ErrorException);
+  EXPECT_TRUE(log.contains("Parcon Error: Cannot find file effects/missing.par!")) << log.text();
+  EXPECT_EQ(Dump(ParconParse(reader)), "['__root__' ['a' '1']]");
+}
+
 TEST(ParconFiles, TopFileIsReadFirstAndItsOpenListsEndWithIt) {
   ParconFiles files;
   files.write("lower.par", "(lower 1)");
@@ -185,6 +199,23 @@ TEST(ParconFiles, TopFileIsReadFirstAndItsOpenListsEndWithIt) {
   EXPECT_EQ(Dump(root), "['__root__' ['upper' '2'] ['lower' '1']]");
   EXPECT_EQ(*root[1].items[1].file, "upper.par");
   EXPECT_EQ(*root[2].items[1].file, "lower.par");
+}
+
+TEST(ParconFiles, PathIsCutAtItsLimit) {
+  ParconFiles files;
+  // Four folders of 200 characters and a file name that ends the path at the limit.
+  std::string path;
+  for (int i = 0; i < 4; ++i) {
+    path += std::string(200, static_cast<char>('a' + i)) + "/";
+    files.makeDirectory(path);
+  }
+  path += std::string(kParconMaxPathLength - path.size(), 'f');
+  files.write(path, "(a 1)");
+  ParconReader reader;
+  ASSERT_TRUE(ParconOpen(reader, path + ".ignored"));
+  const ParconList& root = ParconParse(reader);
+  ASSERT_EQ(root.size(), 2u);
+  EXPECT_EQ(*root[1].items[1].file, path);
 }
 
 TEST(ParconFiles, SeventhOpenFileIsFatal) {

@@ -93,6 +93,24 @@ TEST(BitmapFontDescription, FailsWithoutAMappedCharacter) {
   EXPECT_FALSE(empty.parseDescription(""));
 }
 
+TEST(BitmapFontDescription, OutlandishNumbersAreKeptInRange) {
+  BitmapFont font;
+  ASSERT_TRUE(
+      font.parseDescription("<font 1e30 nan inf -1e9 12 3\n"
+                            "<glyph 0 99999999999 -70000 5 2147483647 0 40000 4\n"
+                            "<char a 0\n"));
+  EXPECT_FLOAT_EQ(font.metrics().font_size, 0);
+  EXPECT_FLOAT_EQ(font.metrics().space_length, 0);
+  EXPECT_FLOAT_EQ(font.metrics().padding, 0);
+  EXPECT_FLOAT_EQ(font.metrics().character_spacing, 0);
+  EXPECT_FLOAT_EQ(font.metrics().line_spacing, 12);
+  const BitmapGlyph& glyph = font.glyphs().at(0);
+  EXPECT_EQ(glyph.offset_x, 32767);
+  EXPECT_EQ(glyph.offset_y, 32768);  // -(-32768)
+  EXPECT_EQ(glyph.x0, 32767);
+  EXPECT_EQ(glyph.x1, 32767);
+}
+
 TEST(SplitFontName, TrailingDigitsAreTheSize) {
   EXPECT_EQ(SplitFontName("Arial24").family, "arial");
   EXPECT_EQ(SplitFontName("Arial24").size, 24);

@@ -198,6 +198,17 @@ TEST(TextLayout, LinesBeyondTheBoxHeightAreDropped) {
   EXPECT_FLOAT_EQ(layout.text_height, kLineStep + 10 + 5);
 }
 
+TEST(TextLayout, TrailingSpacesEndNoLineAndAddNoWidth) {
+  const TextLayout layout = Layout(u"ab  ");
+  EXPECT_EQ(Lines(layout), LineList{u"ab"});
+  EXPECT_FLOAT_EQ(layout.text_width, 18);
+  EXPECT_FLOAT_EQ(layout.text_height, 10);
+  // A line break at the end adds its paragraph spacing but no line.
+  const TextLayout broken = Layout(u"ab\n");
+  EXPECT_EQ(Lines(broken), LineList{u"ab"});
+  EXPECT_FLOAT_EQ(broken.text_height, 10 + 5);
+}
+
 TEST(TextLayout, EmptyTextHasNoLinesAndNoSize) {
   const TextLayout layout = Layout(u"");
   EXPECT_EQ(layout.lines(), 0);

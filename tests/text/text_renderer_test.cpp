@@ -230,6 +230,40 @@ TEST_F(TextRendererTest, DrawsEachPageOnceWithAlphaBlendingAndUnbinds) {
   }
 }
 
+TEST_F(TextRendererTest, LastLayoutIsRedrawnOnlyWithItsOwnFont) {
+  StartRenderer(BackendKind::kOpenGL);
+  writeFont("blocks10.txt", kTwoPageFont, 2);
+  writeFont("small10.txt", OnePageFont(10), 1);
+  ASSERT_NE(LoadFont("blocks10.txt"), nullptr);
+  ASSERT_NE(LoadFont("small10.txt"), nullptr);
+  ASSERT_TRUE(SetFont("blocks", 10));
+  RenderText("RRR", 0xFFFFFFFFu, 0, 0, 0);  // glyph 2, which the one-glyph font lacks
+
+  // Another font: the old glyph numbers are not drawn with it.
+  ASSERT_TRUE(SetFont("small", 10));
+  backend().clearRecording();
+  RenderText(std::nullopt, 0xFF00FF00u, 0, 0, 0);
+  EXPECT_TRUE(backend().draws.empty());
+
+  // The layout's font released while another is current: nothing is left to redraw.
+  ASSERT_TRUE(SetFont("blocks", 10));
+  RenderText("RRR", 0xFFFFFFFFu, 0, 0, 0);
+  ASSERT_TRUE(SetFont("small", 10));
+  ASSERT_TRUE(ReleaseFont("blocks"));
+  backend().clearRecording();
+  RenderText(std::nullopt, 0xFF00FF00u, 0, 0, 0);
+  EXPECT_TRUE(backend().draws.empty());
+  EXPECT_TRUE(TheTextRenderer().layout.glyphs.empty());
+
+  // Back on its own font the last text is drawn again.
+  ASSERT_TRUE(SetFont("small", 10));
+  RenderText("AA", 0xFFFFFFFFu, 0, 0, 0);
+  backend().clearRecording();
+  RenderText(std::nullopt, 0xFF00FF00u, 0, 0, 0);
+  ASSERT_EQ(backend().draws.size(), 1u);
+  EXPECT_EQ(backend().draws[0].vertices.size(), 8u);
+}
+
 TEST_F(TextRendererTest, ScalesAndTurnsAboutTheDrawingPosition) {
   StartRenderer(BackendKind::kOpenGL);
   writeFont("blocks10.txt", kTwoPageFont, 2);
