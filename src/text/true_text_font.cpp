@@ -124,6 +124,9 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
 
 bool TrueText_Font::findGlyph(char16_t character, int& glyph, float& advance) const {
   // The layout asks through a const interface; advances are memoised per font.
+  // Control characters (a carriage return before a line feed, tabs) draw nothing, as with
+  // bitmap fonts, rather than the face's missing-glyph box.
+  if (character < 0x20) return false;
   glyph = character;
   advance = const_cast<TrueText_Font*>(this)->advance(character);
   return true;

@@ -316,6 +316,16 @@ TEST_F(TrueTextTest, TextKeysOfAnyLengthAreDistinct) {
   EXPECT_EQ(TheTrueTextCounters().texts_composed, 2);
 }
 
+TEST_F(TrueTextTest, ControlCharactersDrawNothing) {
+  TrueText_Font* font = GetTrueTextFont("dejavu", 16.0f);
+  const TrueTextSize unix_lines = LayoutTrueText(*font, "ab\ncd", 0.0f, 0.0f, 0);
+  const long unix_ink = CoverageSum(LastComposedText());
+  const TrueTextSize windows_lines = LayoutTrueText(*font, "ab\r\ncd\t", 0.0f, 0.0f, 0);
+  EXPECT_FLOAT_EQ(windows_lines.width, unix_lines.width);
+  EXPECT_FLOAT_EQ(windows_lines.height, unix_lines.height);
+  EXPECT_EQ(CoverageSum(LastComposedText()), unix_ink);
+}
+
 TEST_F(TrueTextTest, NonFiniteBoxesAreUnlimited) {
   TrueText_Font* font = GetTrueTextFont("dejavu", 12.0f);
   const TrueTextSize free = LayoutTrueText(*font, "two words", 0.0f, 0.0f, 0);
