@@ -109,6 +109,26 @@ class TrueTextGameTest(GameTestCase):
                 _, (_, _, rows) = self.screenshot_run(config, EMPTY_CALLBACKS, 5, keys)
                 self.assertFalse(any(max(p) > 0 for row in rows for p in row))
 
+    def test_font_preview_cycles_on_shift_f8(self):
+        self.write("data/fonts/dejavu.ttf", Path(DEJAVU).read_bytes())
+        game = EMPTY_CALLBACKS.replace(
+            "function render() end",
+            'function render() gfx_render_text("dejavu16", 250, 170, "x", nil, 0, 0, 1, "ffffff") end')
+        config = "dev_mode = true\ntrue_text = true\n"
+        shift_f8 = "{0} key_down shift\n{0} key_down f8\n{1} key_up f8\n{1} key_up shift\n"
+
+        def inked_rows(rows, top, bottom):
+            return [y for y in range(top, bottom) if any(max(p) > 100 for p in rows[y][:200])]
+
+        # One press: the font's name in the debug font at y = 60; two: a sample line below.
+        for presses, sample in ((1, False), (2, True)):
+            with self.subTest(presses=presses):
+                keys = "".join(shift_f8.format(2 + 2 * i, 3 + 2 * i) for i in range(presses))
+                _, (_, _, rows) = self.screenshot_run(config, game, 8, keys)
+                self.assertTrue(inked_rows(rows, 60, 76))
+                self.assertEqual(bool(inked_rows(rows, 77, 100)), sample)
+                self.assertEqual(inked_rows(rows, 0, 59), [])
+
     def test_font_benchmark_on_shift_f6(self):
         self.write("data/fonts/common.ttf", Path(DEJAVU).read_bytes())
         self.make_game(config=BASIC_CONFIG + "dev_mode = true\ntrue_text = true\n")
