@@ -79,6 +79,12 @@ class GameTestCase(unittest.TestCase):
         self.env["SDL_VIDEODRIVER"] = "offscreen"
         self.env["ALSOFT_DRIVERS"] = "null"
 
+    def add_sanitizer_option(self, variable, option):
+        """Adds option ("name=value") to a sanitizer's options (ASAN_OPTIONS, LSAN_OPTIONS) in
+        the engine's environment; a build without sanitizers ignores them."""
+        before = self.env.get(variable, "")
+        self.env[variable] = (before + ":" if before else "") + option
+
     def write(self, relative, content):
         path = self.game / relative
         path.parent.mkdir(parents=True, exist_ok=True)
@@ -102,6 +108,21 @@ class GameTestCase(unittest.TestCase):
 
     def run_headless(self, frames=5, dt=0.02, *extra):
         return self.run_quib("--headless", f"--frames={frames}", f"--fixed-dt={dt}", *extra)
+
+    def skip_gl_leak_checks(self):
+        """For OpenGL runs: Mesa's driver keeps allocations from context creation that
+        LeakSanitizer reports with no module name once the driver is unloaded, so leak checks
+        stay with the software back end, which the same tests run too."""
+        self.add_sanitizer_option("ASAN_OPTIONS", "detect_leaks=0")
+
+    def run_to_screenshot(self, frames, dt):
+        """Runs the game for frames passes with F12 struck in the last one; returns the run
+        and the screenshot (see read_bmp)."""
+        self.write("input.txt", f"{frames - 1} key_down f12\n{frames} key_up f12\n")
+        shutil.rmtree(self.game / "user/screenshots", ignore_errors=True)
+        run = self.run_headless(frames, dt, "--input=input.txt")
+        self.assertRanCleanly(run)
+        return run, read_bmp(self.game / "user/screenshots/screen000.bmp")
 
     def assertRanCleanly(self, run):
         self.assertEqual(run.returncode, 0, f"stderr:\n{run.stderr}")

@@ -1,9 +1,8 @@
 """Games drawn through each back end and read back from their screenshots: the F12 key of an
 input file saves the frame, and an independent BMP reader checks what the scene drew."""
-import shutil
 import unittest
 
-from quibgame import BASIC_CONFIG, GameTestCase, png_bytes, read_bmp
+from quibgame import BASIC_CONFIG, GameTestCase, png_bytes
 
 RED, GREEN, BLACK = (255, 0, 0), (0, 255, 0), (0, 0, 0)
 
@@ -36,18 +35,10 @@ class RenderGameTest(GameTestCase):
                        f"opengl = {'true' if opengl else 'false'}\n", init_lua=BLOCK_GAME)
         self.write("data/gfx/block.png",
                    png_bytes(32, 16, lambda x, y: (255, 0, 0, 255) if x < 16 else (0, 255, 0, 255)))
-        self.write("input.txt", f"{frames - 1} key_down f12\n{frames} key_up f12\n")
         self.env.update(env or {})
         if opengl:
-            # Mesa's driver keeps allocations from context creation that LeakSanitizer reports
-            # with no module name once the driver is unloaded: leak checks stay with the
-            # software back end, which runs in the same tests.
-            asan = self.env.get("ASAN_OPTIONS", "")
-            self.env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
-        shutil.rmtree(self.game / "user/screenshots", ignore_errors=True)
-        run = self.run_headless(frames, 0.02, "--input=input.txt")
-        self.assertRanCleanly(run)
-        return run, read_bmp(self.game / "user/screenshots/screen000.bmp")
+            self.skip_gl_leak_checks()
+        return self.run_to_screenshot(frames, 0.02)
 
     def assertBlockDrawn(self, screenshot):
         width, height, rows = screenshot

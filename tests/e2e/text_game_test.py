@@ -1,12 +1,11 @@
 """Text drawn with a bitmap font made from DejaVu Sans (fonts/make_dejavu_font.py), on each back
 end, compared with the picture that script composed from the same glyph pages."""
-import shutil
 import struct
 import unittest
 import zlib
 from pathlib import Path
 
-from quibgame import BASIC_CONFIG, GameTestCase, read_bmp
+from quibgame import BASIC_CONFIG, GameTestCase
 
 FONTS = Path(__file__).resolve().parent / "fonts"
 
@@ -85,15 +84,9 @@ class TextGameTest(GameTestCase):
 
     def play(self, opengl, frames=4):
         self.make_text_game(GAME + (FONTS / "text_scene.lua").read_text(), opengl)
-        self.write("input.txt", f"{frames - 1} key_down f12\n{frames} key_up f12\n")
         if opengl:
-            # Mesa's driver allocations are left to the software back end's leak checks.
-            asan = self.env.get("ASAN_OPTIONS", "")
-            self.env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
-        shutil.rmtree(self.game / "user/screenshots", ignore_errors=True)
-        run = self.run_headless(frames, 0.02, "--input=input.txt")
-        self.assertRanCleanly(run)
-        return run, read_bmp(self.game / "user/screenshots/screen000.bmp")
+            self.skip_gl_leak_checks()
+        return self.run_to_screenshot(frames, 0.02)
 
     def test_each_back_end_draws_the_expected_text(self):
         expected_width, expected_height, expected = read_expected_png(FONTS / "expected_text.png")
