@@ -1,11 +1,10 @@
 """TrueType text and the developer overlays, end to end: layered text from a .fn2 descriptor
 over DejaVu Sans on both back ends, the statistics overlay switched on with F2 in developer
-mode, and the font benchmark on Shift+F6."""
-import shutil
+mode, the font preview on Shift+F8 and the font benchmark on Shift+F6."""
 from pathlib import Path
 import unittest
 
-from quibgame import BASIC_CONFIG, EMPTY_CALLBACKS, GameTestCase, read_bmp
+from quibgame import BASIC_CONFIG, EMPTY_CALLBACKS, GameTestCase
 
 DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
@@ -44,15 +43,9 @@ class TrueTextGameTest(GameTestCase):
     def screenshot_run(self, config, lua, frames, keys="", opengl=False):
         self.make_game(config=BASIC_CONFIG + "width = 320\nheight = 200\n" +
                        f"opengl = {'true' if opengl else 'false'}\n" + config, init_lua=lua)
-        self.write("input.txt", keys + f"{frames - 1} key_down f12\n{frames} key_up f12\n")
         if opengl:
-            # Mesa's driver allocations are left to the software back end's leak checks.
-            asan = self.env.get("ASAN_OPTIONS", "")
-            self.env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
-        shutil.rmtree(self.game / "user/screenshots", ignore_errors=True)
-        run = self.run_headless(frames, 0.02, "--input=input.txt")
-        self.assertRanCleanly(run)
-        return run, read_bmp(self.game / "user/screenshots/screen000.bmp")
+            self.skip_gl_leak_checks()
+        return self.run_to_screenshot(frames, 0.02, keys)
 
     def test_layered_text_matches_on_both_back_ends(self):
         self.write("data/fonts/dejavu.ttf", Path(DEJAVU).read_bytes())
