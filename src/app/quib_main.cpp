@@ -27,7 +27,9 @@
 #include "storage/file_system_container.h"
 #include "storage/os_files.h"
 #include "storage/storage.h"
+#include "text/debug_text.h"
 #include "text/text_renderer.h"
+#include "text/true_text.h"
 #include "video/theora_video_manager.h"
 
 namespace quib {
@@ -158,7 +160,7 @@ bool QuibInit() {
   CreateMainWindow();
   LogPrintf("CreateMainWindow done");
 
-  // TrueType fonts join here.
+  TrueTextInit();
   ResetInput();
   // Sound joins here as it lands.
   CreateVideoManager();
@@ -176,10 +178,12 @@ void QuibShutdown() {
   LuaDestroy();
   LuaCloseState();
   ShutdownNetJobs();
-  // TrueType fonts and sound are released here as they land.
+  TrueTextDestroy();
+  // Sound is released here as it lands.
   DestroyVideoManager();
   ReleaseAllFonts();
   ReleaseAllCollisionMasks();
+  ReleaseDebugText();
   ReleaseAllTextures();
   CloseRenderer();
   ReleaseBatchLayers();
