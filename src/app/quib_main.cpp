@@ -11,6 +11,7 @@
 #include "base/frame_timer.h"
 #include "app/main_window.h"
 #include "base/version.h"
+#include "diag/crash_handler.h"
 #include "diag/log.h"
 #include "formats/qstore.h"
 #include "input/input.h"
@@ -134,6 +135,7 @@ bool QuibInit() {
 
   MountWritableContainer();
   OpenLog();
+  UpdateCrashSettings(false);
   LogStartBanner();
   MountLanguageDirectory();
   MountDataContainers();
@@ -184,5 +186,15 @@ void QuibShutdown() {
 }
 
 std::string CrashDumpPath() { return TheStorage().WritablePath("crash.dmp"); }
+
+void UpdateCrashSettings(bool dump_path_known) {
+  CrashSettings settings;
+  settings.create_log = g_config.create_log;
+  settings.send_errors = g_config.send_errors;
+  settings.product_code = g_config.product_code;
+  settings.log_path = TheStorage().WritablePath("log.txt");
+  if (dump_path_known) settings.dump_path = CrashDumpPath();
+  SetCrashSettings(settings);
+}
 
 }  // namespace quib
