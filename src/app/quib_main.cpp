@@ -13,6 +13,7 @@
 #include "base/version.h"
 #include "diag/crash_handler.h"
 #include "diag/log.h"
+#include "diag/profile.h"
 #include "formats/qstore.h"
 #include "input/input.h"
 #include "net/net_manager.h"
@@ -145,14 +146,19 @@ bool QuibInit() {
   SetBitmapLoadedHook([] { TimerReset(TheFrameTimer()); });
   std::srand(static_cast<unsigned>(std::time(nullptr)));
 
+  ProfileStart("quib_init");
   LuaCreateState();
+  ProfileStart("game_boot");
   LuaRegisterApi();
   LuaDoFile("init.lua");
   LuaBoot();
+  ProfileStop("game_boot");
 
+  ProfileStart("window_init");
   LogPrintf("CreateMainWindow begin");
   CreateMainWindow();
   LogPrintf("CreateMainWindow done");
+  ProfileStop("window_init");
 
   // TrueType fonts join here.
   ResetInput();
@@ -160,11 +166,15 @@ bool QuibInit() {
   CreateVideoManager();
   // The console joins here as it lands.
 
+  ProfileStart("game_init");
   LuaInit();
   if (BatchLayerCount() == 0) AllocateBatchLayers(1);
+  ProfileStop("game_init");
   CollectTextures();
   TimerReset(TheFrameTimer());
   LogPrintf("QuibInit done");
+  ProfileStop("quib_init");
+  ProfilePrint();
   return true;
 }
 
@@ -180,6 +190,7 @@ void QuibShutdown() {
   DestroyRenderBackend();
   DestroyMainWindow();
   StopVideo();
+  ProfilePrint();
   LogSetFile(std::string());
   TheStorage().Shutdown();
   TheInstanceLock().Release();
