@@ -3,7 +3,6 @@
 #include "base/version.h"
 #include "diag/log.h"
 #include "script/lua_api_input.h"
-#include "script/lua_api_statistics.h"
 #include "script/lua_api_system.h"
 #include "script/lua_base.h"
 #include "script/lua_engine_tables.h"
@@ -80,8 +79,7 @@ void RegisterGlobals(lua_State* state) {
   // The display scale factor is 1 on this platform.
   LuaSetRawBoolean(state, "retina_display", false);
   lua_pop(state, 1);
-  // The renderer's statistics, zero until the first frame is drawn.
-  UpdateLuaStatistics(state, LuaRenderStatistics());
+  // The renderer's statistics join the table after the first render callback (GameRender).
 }
 
 }  // namespace

@@ -153,9 +153,9 @@ class VideoGameTest(GameTestCase):
         self.assertTrue(states[1].startswith("state false true at 0.3"), states)
         self.assertEqual(states[2], "changed 64x64 true")
         self.assertTrue(states[3].startswith("state true true at 1."), states)
-        # Opening restarted the frame timer: the next step is the pass's 0.02 s plus the
-        # 0.001 s a reset starts with, not the time the opening took.
-        self.assertIn("step after change 0.0210", run.log())
+        # Opening restarted the frame timer: the next step is the pass's 0.02 s, not the
+        # time the opening took.
+        self.assertIn("step after change 0.0200", run.log())
         # The replaced picture's texture was given back.
         self.assertNotIn("Texture is not released", run.log())
 
