@@ -2,6 +2,7 @@
 
 #include "base/engine_config.h"
 #include "base/frame_timer.h"
+#include "app/console_hooks.h"
 #include "app/main_window.h"
 #include "diag/log.h"
 #include "diag/profile.h"
@@ -134,7 +135,7 @@ void MainUpdate(float dt) {
   if (g_config.dev_mode && KeyDown(kKeyAlt) && KeyStruck(kKeyF9)) ProfileReset();
   if (KeyDown(kKeyAlt) && KeyStruck(kKeyEnter)) g_process.full_screen_toggle_requested = true;
   UpdateNetJobs();
-  // The console joins here.
+  if (ConsoleUpdate(dt)) return;
   GameUpdate(dt);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/config_reader.h"
+#include "app/console_hooks.h"
 #include "base/engine_config.h"
 #include "base/frame_timer.h"
 #include "app/main_window.h"
@@ -127,6 +128,7 @@ void MountDataContainers() {
 }  // namespace
 
 bool QuibInit() {
+  ConsoleConnectLog();
   Storage& storage = TheStorage();
   storage.Start();
   ReadConfiguration();
@@ -164,7 +166,7 @@ bool QuibInit() {
   ResetInput();
   // Sound joins here as it lands.
   CreateVideoManager();
-  // The console joins here as it lands.
+  if (g_config.dev_mode) ConsoleStart();
 
   ProfileStart("game_init");
   LuaInit();
@@ -180,6 +182,7 @@ bool QuibInit() {
 
 void QuibShutdown() {
   LuaDestroy();
+  if (g_config.dev_mode) ConsoleStop();
   LuaCloseState();
   ShutdownNetJobs();
   // Fonts and sound are released here as they land.
