@@ -30,6 +30,9 @@ constexpr size_t kMaxStackWords = 64 * 1024;
 constexpr size_t kAlternateStackSize = 64 * 1024;
 
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+// The "signal" numbers of dumps written outside a signal handler.
+constexpr int kFatalReport = 0;
+constexpr int kTerminate = -1;
 
 struct Mapping {
   uintptr_t start;
@@ -156,7 +159,8 @@ class DumpWriter {
 
 const char* SignalName(int signal_number) {
   switch (signal_number) {
-    case 0: return "FATAL_REPORT";
+    case kFatalReport: return "FATAL_REPORT";
+    case kTerminate: return "TERMINATE";
     case SIGSEGV: return "SIGSEGV";
     case SIGBUS: return "SIGBUS";
     case SIGILL: return "SIGILL";
@@ -336,8 +340,16 @@ void OnCrashSignal(int signal_number, siginfo_t* info, void* context) {
   ::raise(signal_number);
 }
 
+// Dumps the calling thread and starts the reporter, outside a signal handler.
+void DumpAndReport(int reason) {
+  ucontext_t context;
+  ::getcontext(&context);
+  CrashFilter(reason, 0, &context);
+  LaunchReporter();
+}
+
 void OnTerminate() {
-  HandleFatalReport();
+  DumpAndReport(kTerminate);
   if (g_previous_terminate) g_previous_terminate();
   std::abort();
 }
@@ -373,12 +385,7 @@ void SetCrashSettings(const CrashSettings& settings) {
   ReadModuleMap();
 }
 
-void HandleFatalReport() {
-  ucontext_t context;
-  ::getcontext(&context);
-  CrashFilter(0, 0, &context);
-  LaunchReporter();
-}
+void HandleFatalReport() { DumpAndReport(kFatalReport); }
 
 std::vector<std::string> CrashReporterArguments(const CrashSettings& settings,
                                                 bool dump_written) {

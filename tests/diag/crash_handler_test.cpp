@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,7 +74,7 @@ __attribute__((noinline)) void CrashHereOnPurpose() {
   *nowhere = 42;
 }
 
-enum class Ending { kSegfault, kFatalReport };
+enum class Ending { kSegfault, kFatalReport, kUncaughtException };
 
 struct CrashCase {
   const char* name;
@@ -84,6 +85,11 @@ struct CrashCase {
 };
 
 class CrashHandlerTest : public testing::TestWithParam<CrashCase> {};
+
+// An exception that leaves a thread's function ends the process through terminate.
+void ThrowOutOfAThread() {
+  std::thread([] { throw std::runtime_error("nobody catches this"); }).join();
+}
 
 // What the entry point does with a fatal report that reaches it.
 void FatalReportLikeTheEntryPoint() {
@@ -114,16 +120,18 @@ TEST_P(CrashHandlerTest, LeavesDumpAndStartsReporterWithItsArguments) {
     g_config.create_log = false;  // the log stays out of the child's stderr
     InstallCrashHandler(reporter);
     SetCrashSettings(settings);
-    if (test.ending == Ending::kSegfault) {
-      CrashHereOnPurpose();
-    } else {
-      FatalReportLikeTheEntryPoint();
+    switch (test.ending) {
+      case Ending::kSegfault: CrashHereOnPurpose(); break;
+      case Ending::kFatalReport: FatalReportLikeTheEntryPoint(); break;
+      case Ending::kUncaughtException: ThrowOutOfAThread(); break;
     }
   };
-  if (test.ending == Ending::kSegfault) {
-    EXPECT_EXIT(crash(), testing::KilledBySignal(SIGSEGV), "");
-  } else {
-    EXPECT_EXIT(crash(), testing::ExitedWithCode(1), "");
+  switch (test.ending) {
+    case Ending::kSegfault: EXPECT_EXIT(crash(), testing::KilledBySignal(SIGSEGV), ""); break;
+    case Ending::kFatalReport: EXPECT_EXIT(crash(), testing::ExitedWithCode(1), ""); break;
+    case Ending::kUncaughtException:
+      EXPECT_EXIT(crash(), testing::KilledBySignal(SIGABRT), "");
+      break;
   }
 
   EXPECT_EQ(ReadWhole(victim), "keep me");
@@ -135,7 +143,8 @@ TEST_P(CrashHandlerTest, LeavesDumpAndStartsReporterWithItsArguments) {
     std::string dump = ReadWhole(settings.dump_path);
     const char* header = test.ending == Ending::kSegfault
                              ? "signal: 11 SIGSEGV\naddress: 0x0000000000000000\n"
-                             : "signal: 0 FATAL_REPORT\n";
+                         : test.ending == Ending::kFatalReport ? "signal: 0 FATAL_REPORT\n"
+                                                               : "signal: -1 TERMINATE\n";
     EXPECT_NE(dump.find(header), std::string::npos) << dump;
     EXPECT_NE(dump.find("\nend\n"), std::string::npos);
   }
@@ -162,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CrashCase{"SegfaultNoReporter", Ending::kSegfault, true, true, false},
                     CrashCase{"FatalReported", Ending::kFatalReport, true, true, true},
                     CrashCase{"FatalLogOff", Ending::kFatalReport, false, true, true},
-                    CrashCase{"FatalKeptLocal", Ending::kFatalReport, true, false, true}),
+                    CrashCase{"FatalKeptLocal", Ending::kFatalReport, true, false, true},
+                    CrashCase{"UncaughtException", Ending::kUncaughtException, true, true, true}),
     [](const testing::TestParamInfo<CrashCase>& param) { return std::string(param.param.name); });
 
 TEST(CrashReporterArguments, NoDumpWrittenLeavesTheDumpPathOut) {
