@@ -219,8 +219,9 @@ MachineState WriteRegisters(DumpWriter& out, const ucontext_t* context) {
 }
 
 // The program counter, then every word on the stack that points into executable code: the
-// raw material of a backtrace, sorted out by the symbolising command.
-void WriteStack(DumpWriter& out, const MachineState& state) {
+// raw material of a backtrace, sorted out by the symbolising command. The stack is read word
+// by word whatever lies there, so the address checker stays out of this function.
+__attribute__((no_sanitize("address"))) void WriteStack(DumpWriter& out, const MachineState& state) {
   out.Text("stack:\n");
   size_t written = 0;
   if (state.pc != 0) {

@@ -68,8 +68,9 @@ class CrashDirectory {
   std::string path_;
 };
 
-// Writes through a pointer the compiler cannot see to be null.
-__attribute__((noinline)) void CrashHereOnPurpose() {
+// Writes through a pointer the compiler cannot see to be null; the sanitizers would catch the
+// write before it faults, so they are off here.
+__attribute__((noinline, no_sanitize("address", "undefined"))) void CrashHereOnPurpose() {
   volatile int* volatile nowhere = nullptr;
   *nowhere = 42;
 }
