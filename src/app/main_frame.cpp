@@ -2,8 +2,10 @@
 
 #include "base/engine_config.h"
 #include "base/frame_timer.h"
+#include "app/console_hooks.h"
 #include "app/main_window.h"
 #include "diag/log.h"
+#include "diag/profile.h"
 #include "input/input.h"
 #include "net/net_manager.h"
 #include "base/clock.h"
@@ -19,6 +21,7 @@ namespace {
 
 constexpr int kKeyEnter = 13;
 constexpr int kKeyF1 = 112;
+constexpr int kKeyF9 = 120;
 constexpr int kKeyF12 = 123;
 
 bool ScreenshotKeyStruck() { return KeyStruck(kKeyF1) || KeyStruck(kKeyF12); }
@@ -114,14 +117,18 @@ void MainFrame() {
   }
   if (dt <= 0.0) return;
 
+  ProfileStart("main_update");
   MainUpdate(static_cast<float>(dt));
+  ProfileStop("main_update");
   if (g_process.quit_requested) return;
 
   if (!g_process.device_lost) {
+    ProfileStart("main_render");
     MainRender();
     if (ScreenshotKeyStruck()) TakeScreenshot();
     // A present that finds the device lost sets device_lost.
     PresentFrame();
+    ProfileStop("main_render");
   }
   CollectTextures();
   frame.frame_completed_once = true;
@@ -130,10 +137,10 @@ void MainFrame() {
 void MainUpdate(float dt) {
   UpdateMouse();
   UpdateKeyboard();
-  // The profiler hot key (Alt+F9 in developer mode) joins here.
+  if (g_config.dev_mode && KeyDown(kKeyAlt) && KeyStruck(kKeyF9)) ProfileReset();
   if (KeyDown(kKeyAlt) && KeyStruck(kKeyEnter)) g_process.full_screen_toggle_requested = true;
   UpdateNetJobs();
-  // The console joins here.
+  if (ConsoleUpdate(dt)) return;
   GameUpdate(dt);
 }
 

@@ -10,6 +10,7 @@
 #include "app/frame_loop.h"
 #include "app/quib_main.h"
 #include "base/version.h"
+#include "diag/crash_handler.h"
 #include "diag/log.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
@@ -41,12 +42,22 @@ int RunQuib(int argc, char** argv) {
   InstallMessageBoxes();
   if (line.show_version) return ShowVersion();
 
-  // A fatal report throws ErrorException, which ends up here; shutdown does not run then.
+  // Faults and uncaught exceptions end the process through the crash handler; a fatal report
+  // throws ErrorException, which ends up here and takes the same way out, and shutdown does
+  // not run then.
+  InstallCrashHandler(CrashReporterPathBesideExecutable());
+  bool dump_path_known = false;
   try {
     FrameLoop loop(line);
-    if (QuibInit()) loop.Run();
+    if (QuibInit()) {
+      dump_path_known = true;
+      UpdateCrashSettings(true);
+      loop.Run();
+    }
     QuibShutdown();
   } catch (const ErrorException&) {
+    UpdateCrashSettings(dump_path_known);
+    HandleFatalReport();
     return 1;
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "Fatal: out of memory\n");

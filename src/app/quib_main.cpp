@@ -7,12 +7,15 @@
 #include <memory>
 
 #include "app/config_reader.h"
+#include "app/console_hooks.h"
 #include "base/clock.h"
 #include "base/engine_config.h"
 #include "base/frame_timer.h"
 #include "app/main_window.h"
 #include "base/version.h"
+#include "diag/crash_handler.h"
 #include "diag/log.h"
+#include "diag/profile.h"
 #include "formats/qstore.h"
 #include "input/input.h"
 #include "net/net_manager.h"
@@ -131,6 +134,7 @@ void MountDataContainers() {
 }  // namespace
 
 bool QuibInit() {
+  ConsoleConnectLog();
   Storage& storage = TheStorage();
   storage.Start();
   ReadConfiguration();
@@ -140,6 +144,7 @@ bool QuibInit() {
 
   MountWritableContainer();
   OpenLog();
+  UpdateCrashSettings(false);
   LogStartBanner();
   MountLanguageDirectory();
   MountDataContainers();
@@ -151,31 +156,41 @@ bool QuibInit() {
   // Effects differ from run to run, except under a virtual clock, whose runs repeat exactly.
   SeedParticleRandom(static_cast<uint32_t>(static_cast<uint64_t>(TheClock().NowMilliseconds())));
 
+  ProfileStart("quib_init");
   LuaCreateState();
+  ProfileStart("game_boot");
   LuaRegisterApi();
   LuaDoFile("init.lua");
   LuaBoot();
+  ProfileStop("game_boot");
 
+  ProfileStart("window_init");
   LogPrintf("CreateMainWindow begin");
   CreateMainWindow();
   LogPrintf("CreateMainWindow done");
+  ProfileStop("window_init");
 
   TrueTextInit();
   ResetInput();
   // Sound joins here as it lands.
   CreateVideoManager();
-  // The console joins here as it lands.
+  if (g_config.dev_mode) ConsoleStart();
 
+  ProfileStart("game_init");
   LuaInit();
   if (BatchLayerCount() == 0) AllocateBatchLayers(1);
+  ProfileStop("game_init");
   CollectTextures();
   TimerReset(TheFrameTimer());
   LogPrintf("QuibInit done");
+  ProfileStop("quib_init");
+  ProfilePrint();
   return true;
 }
 
 void QuibShutdown() {
   LuaDestroy();
+  if (g_config.dev_mode) ConsoleStop();
   LuaCloseState();
   ShutdownNetJobs();
   TrueTextDestroy();
@@ -190,11 +205,22 @@ void QuibShutdown() {
   DestroyRenderBackend();
   DestroyMainWindow();
   StopVideo();
+  ProfilePrint();
   LogSetFile(std::string());
   TheStorage().Shutdown();
   TheInstanceLock().Release();
 }
 
 std::string CrashDumpPath() { return TheStorage().WritablePath("crash.dmp"); }
+
+void UpdateCrashSettings(bool dump_path_known) {
+  CrashSettings settings;
+  settings.create_log = g_config.create_log;
+  settings.send_errors = g_config.send_errors;
+  settings.product_code = g_config.product_code;
+  settings.log_path = TheStorage().WritablePath("log.txt");
+  if (dump_path_known) settings.dump_path = CrashDumpPath();
+  SetCrashSettings(settings);
+}
 
 }  // namespace quib

@@ -14,4 +14,8 @@ void QuibShutdown();
 // The writable container's crash dump path ("crash.dmp" alone when there is none).
 std::string CrashDumpPath();
 
+// Hands the configuration's crash settings and the log path to the crash handler; the dump
+// path only once start-up has succeeded (before that no dump can be written).
+void UpdateCrashSettings(bool dump_path_known);
+
 }  // namespace quib

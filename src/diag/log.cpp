@@ -12,14 +12,13 @@
 #include "base/engine_config.h"
 
 namespace quib {
-namespace {
 
-// Guards the log file, the stderr echo and the console sink, so lines from the main thread
-// and the sound thread stay whole.
 std::mutex& LogLock() {
   static std::mutex lock;
   return lock;
 }
+
+namespace {
 
 struct LogState {
   std::string file_path;

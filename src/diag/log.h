@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -41,7 +42,12 @@ std::string FormatErrorText(const char* source_file, int line, std::string_view 
 void LogSetFile(const std::string& path);
 const std::string& LogFile();
 
-// Receives every logged line (the developer console's output list).
+// Guards the log file, the stderr echo and the console sink, so lines from the main thread
+// and the sound thread stay whole; it also guards the developer console's output list.
+std::mutex& LogLock();
+
+// Receives every logged line, called with the log's lock held (the developer console's
+// output list).
 void LogSetConsoleSink(std::function<void(std::string_view)> sink);
 
 enum class MessageBoxIcon { kInformation, kWarning, kError };

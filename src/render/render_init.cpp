@@ -3,6 +3,7 @@
 
 #include "base/engine_config.h"
 #include "diag/log.h"
+#include "diag/profile.h"
 #include "render/render.h"
 #include "render/render_internal.h"
 #include "render/texture.h"
@@ -58,6 +59,7 @@ void InstallRenderBackend(std::unique_ptr<RenderBackend> backend) {
 }
 
 void InitRenderer() {
+  ProfileSection section("renderer_init");
   RendererState& r = TheRenderer();
   RendererCore& core = Core();
   LogPrintf("InitRenderer - width=%d height=%d fullScreen=%s", r.back_buffer_width,

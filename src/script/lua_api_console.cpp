@@ -4,10 +4,13 @@
 #include <string>
 
 #include "base/engine_config.h"
+#include "diag/console.h"
 
 namespace quib {
 
 void ConsoleAddScriptOutput(std::string_view text) {
+  ConsoleAddOutput(text, kConsoleScriptOutput);
+  // In developer mode each line is also echoed to stderr, where the debugger output goes.
   if (!g_config.dev_mode) return;
   while (true) {
     size_t end = text.find('\n');

@@ -5,10 +5,9 @@
 
 namespace quib {
 
-// Adds text to the developer console as script output, one console line per line of text.
-// Script output never reaches the log. Until the developer console exists, in developer mode
-// each line goes to stderr (which stands for the console's output), and nowhere otherwise;
-// the console takes this function over when it lands.
+// Adds text to the developer console's output list as script output, one console line per
+// line of text, in every mode. Script output never reaches the log; in developer mode each
+// line is also echoed to stderr, where the debugger output goes.
 void ConsoleAddScriptOutput(std::string_view text);
 
 }  // namespace quib

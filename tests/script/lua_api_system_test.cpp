@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/frame_timer.h"
+#include "diag/console.h"
 #include "diag/log.h"
 #include "base/clock.h"
 #include "platform/message_box.h"
@@ -172,6 +173,19 @@ TEST_F(LuaApiMessageTest, AnswersDecideWhetherAnIdShowsAgain) {
   EXPECT_EQ(LogCount("Message box [QUIB message [102]]: b"), 1);
   EXPECT_EQ(LogCount("[QUIB message [103]] answered Retry"), 2);
   EXPECT_EQ(boxes_, "QUIB message: d\n");
+}
+
+// print feeds the console's output list as script output, line by line, and never the log.
+TEST_F(LuaApiSystemTest, PrintLandsInTheConsoleOutputOnly) {
+  TheConsole().clear();
+  Run("print('first\\nsecond')");
+  Run("print(42)");
+  using Output = std::vector<std::pair<int, std::string>>;
+  EXPECT_EQ(TheConsole().output(), (Output{{kConsoleScriptOutput, "first"},
+                                           {kConsoleScriptOutput, "second"},
+                                           {kConsoleScriptOutput, "42"}}));
+  EXPECT_EQ(LogCount("first"), 0);
+  TheConsole().clear();
 }
 
 }  // namespace
