@@ -1,7 +1,8 @@
 #include "script/lua_api_args.h"
 
-#include <climits>
 #include <cmath>
+
+#include "base/saturated_int.h"
 
 namespace quib {
 
@@ -13,11 +14,7 @@ double ApiArgOptNumber(lua_State* state, int index, double default_value) {
 }
 
 int ApiArgRoundedInt(lua_State* state, int index) {
-  double value = std::round(ApiArgNumber(state, index));
-  if (std::isnan(value)) return 0;
-  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
-  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
-  return static_cast<int>(value);
+  return SaturatedInt(std::round(ApiArgNumber(state, index)));
 }
 
 const char* ApiArgString(lua_State* state, int index, size_t* length) {

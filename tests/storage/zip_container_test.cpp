@@ -209,16 +209,28 @@ TEST(ZipContainerTest, SearchReportsFilesAndDirectoryEntries) {
   EXPECT_EQ(earlier["click.wav"].size, 99);
 }
 
+// A missing archive is "not found"; one that exists but is no readable ZIP archive says so,
+// with libzip's reason.
 TEST(ZipContainerTest, ArchivesThatCannotBeOpenedAreNotMounted) {
   test::TempDir folder;
   test::WriteFile(folder / "not_a_zip.pak", ToBytes("PK but not really a zip archive"));
-  for (std::string path : {folder / "missing.pak", folder / "not_a_zip.pak",
-                           folder.path()}) {
-    SCOPED_TRACE(path);
+  {
     LogCapture log;
+    std::string path = folder / "missing.pak";
     EXPECT_EQ(OpenZipContainer(path, kPassword), nullptr);
     EXPECT_TRUE(log.contains("Storage: " + path + " not found, skipping ZIP container."))
         << log.text();
+  }
+  const std::pair<std::string, std::string> unreadable[] = {
+      {folder / "not_a_zip.pak", "Not a zip archive"}, {folder.path(), ""}};
+  for (const auto& [path, reason] : unreadable) {
+    SCOPED_TRACE(path);
+    LogCapture log;
+    EXPECT_EQ(OpenZipContainer(path, kPassword), nullptr);
+    EXPECT_TRUE(log.contains("Storage: " + path + " exists but can't be read as a ZIP archive (" +
+                             reason))
+        << log.text();
+    EXPECT_FALSE(log.contains("not found")) << log.text();
   }
 }
 

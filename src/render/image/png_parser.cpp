@@ -82,6 +82,16 @@ bool DecodePng(PngDecodeState* state) {
   }
   png_set_read_fn(state->png, state, ReadFromMemory);
   png_set_user_limits(state->png, kMaxSurfaceSide, kMaxSurfaceSide);
+  // libpng allocates a chunk's declared length before reading it. Only the chunks the
+  // picture needs are read (the critical ones and tRNS); every other chunk is skipped as it
+  // streams by, and no chunk may ask for more memory than the file has bytes.
+  static const png_byte kSkipped[] =
+      "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0"
+      "sRGB\0tEXt\0tIME\0zTXt";
+  png_set_keep_unknown_chunks(state->png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(state->png, PNG_HANDLE_CHUNK_NEVER, kSkipped,
+                              static_cast<int>(sizeof(kSkipped) / 5));
+  png_set_chunk_malloc_max(state->png, state->left + 1);
   png_set_sig_bytes(state->png, 0);
   png_read_info(state->png, state->info);
 
@@ -97,8 +107,8 @@ bool DecodePng(PngDecodeState* state) {
   const png_byte color_type = png_get_color_type(state->png, state->info);
   const bool colour = (color_type & PNG_COLOR_MASK_COLOR) != 0;
   state->has_alpha = (color_type & PNG_COLOR_MASK_ALPHA) != 0;
-  if (!SurfaceSizeFits(static_cast<int>(state->width), static_cast<int>(state->height))) {
-    png_error(state->png, "image size out of range");
+  if (!ImageSizeFits(static_cast<int>(state->width), static_cast<int>(state->height))) {
+    png_error(state->png, "image size out of range (more pixels than an image may have)");
   }
   const size_t row_bytes = static_cast<size_t>(state->width) * (colour ? 4 : 2);
   if (png_get_rowbytes(state->png, state->info) != row_bytes) {
