@@ -93,6 +93,8 @@ void WriteRepeats(LogState& state) {
   std::string note = "(the line above was repeated " + std::to_string(state.repeats) +
                      (state.repeats == 1 ? " more time)\n" : " more times)\n");
   state.repeats = 0;
+  // The count line now stands between: an identical line after it is written in full.
+  state.last_line.clear();
   WriteToFile(state, note);
 }
 

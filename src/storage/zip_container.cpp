@@ -181,6 +181,8 @@ FileBuffer ZipContainer::Load(std::string_view name) {
 
 FileBuffer ZipContainer::loadEntry(const ZipEntry& entry) const {
   const char* name = entry.name.c_str();
+  // The recorded size is checked before anything is opened or allocated.
+  FileBuffer buffer = AllocateLoadedFile(entry.size, "Storage:Zip", name);
   std::string why;
   ArchivePtr archive = OpenArchive(path_, &why);
   if (!archive) {
@@ -193,7 +195,6 @@ FileBuffer ZipContainer::loadEntry(const ZipEntry& entry) const {
     LogPrintf("Storage:Zip: %s: %s", name, zip_strerror(archive.get()));
     QUIB_ERROR("Storage:Zip: Can't open file %s", name);
   }
-  FileBuffer buffer = AllocateLoadedFile(entry.size, "Storage:Zip", name);
 
   size_t done = 0;
   while (done < buffer.size) {
