@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "diag/log.h"
 #include "input/input.h"
+#include "net/net_manager.h"
 #include "base/clock.h"
 #include "platform/raw_input.h"
 #include "render/render.h"
@@ -34,8 +35,9 @@ void RegainFocus() {
   TimerReset(TheFrameTimer());
 }
 
-void ApplyDisplayChange() {
-  if (!g_process.full_screen_toggle_requested && !g_process.device_lost) return;
+// Whether the window and renderer were made again (and the timer reset).
+bool ApplyDisplayChange() {
+  if (!g_process.full_screen_toggle_requested && !g_process.device_lost) return false;
   bool toggle = g_process.full_screen_toggle_requested;
   LogPrintf(toggle ? "Toggling full screen" : "Recreating on activation");
   // Everything that lives in the graphics device goes first; fonts join here.
@@ -53,6 +55,7 @@ void ApplyDisplayChange() {
   g_process.device_lost = false;
   LuaRecreate();
   TimerReset(TheFrameTimer());
+  return true;
 }
 
 }  // namespace
@@ -65,10 +68,14 @@ FrameState& TheFrameState() {
 void MainFrame() {
   FrameState& frame = TheFrameState();
   bool active = g_process.app_active && !g_process.minimized;
+  // A timer reset earlier in this pass (a regained focus, the first pass included, or a
+  // display change) would make the tick measure 0 and skip the pass.
+  bool timer_reset = false;
   if (active != frame.previous_active) {
     frame.previous_active = active;
     if (active) {
       RegainFocus();
+      timer_reset = true;
     } else {
       LoseFocus();
     }
@@ -83,7 +90,7 @@ void MainFrame() {
     return;
   }
 
-  ApplyDisplayChange();
+  if (ApplyDisplayChange()) timer_reset = true;
   if (g_process.device_lost) {
     TheClock().SleepMilliseconds(200);
     return;
@@ -96,6 +103,9 @@ void MainFrame() {
     if (frame.fps_accumulator < 1.0 / g_config.fps_limit) return;
     dt = frame.fps_accumulator;
     frame.fps_accumulator = 0.0;
+  } else if (timer_reset && dt <= 0.0) {
+    // Such an uncapped pass still runs, with the step the reset left.
+    dt = kTimerResetStep;
   }
   if (dt <= 0.0) return;
 
@@ -117,7 +127,8 @@ void MainUpdate(float dt) {
   UpdateKeyboard();
   // The profiler hot key (Alt+F9 in developer mode) joins here.
   if (KeyDown(kKeyAlt) && KeyStruck(kKeyEnter)) g_process.full_screen_toggle_requested = true;
-  // Net jobs and the console join here.
+  UpdateNetJobs();
+  // The console joins here.
   GameUpdate(dt);
 }
 

@@ -14,6 +14,7 @@
 #include "diag/log.h"
 #include "formats/qstore.h"
 #include "input/input.h"
+#include "net/net_manager.h"
 #include "platform/instance_lock.h"
 #include "platform/window.h"
 #include "render/render.h"
@@ -23,6 +24,7 @@
 #include "storage/file_system_container.h"
 #include "storage/os_files.h"
 #include "storage/storage.h"
+#include "video/theora_video_manager.h"
 
 namespace quib {
 namespace {
@@ -152,7 +154,9 @@ bool QuibInit() {
 
   // TrueType fonts join here.
   ResetInput();
-  // Sound, video and the console join here as they land.
+  // Sound joins here as it lands.
+  CreateVideoManager();
+  // The console joins here as it lands.
 
   LuaInit();
   if (BatchLayerCount() == 0) AllocateBatchLayers(1);
@@ -165,7 +169,9 @@ bool QuibInit() {
 void QuibShutdown() {
   LuaDestroy();
   LuaCloseState();
-  // Fonts, sound and video are released here as they land.
+  ShutdownNetJobs();
+  // Fonts and sound are released here as they land.
+  DestroyVideoManager();
   ReleaseAllTextures();
   CloseRenderer();
   ReleaseBatchLayers();

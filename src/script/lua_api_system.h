@@ -13,6 +13,9 @@ void RegisterTimerFunctions(lua_State* state);
 void RegisterFileFunctions(lua_State* state);
 // app_active, sys_exit.
 void RegisterAppFunctions(lua_State* state);
+// net_open_web, net_get, net_post_begin, net_post_value, net_post_end, net_status,
+// net_output, net_release.
+void RegisterNetworkFunctions(lua_State* state);
 // log, print, msg (print replaces the base library's).
 void RegisterMessageFunctions(lua_State* state);
 

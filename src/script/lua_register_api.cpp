@@ -3,7 +3,6 @@
 #include "base/version.h"
 #include "diag/log.h"
 #include "script/lua_api_input.h"
-#include "script/lua_api_statistics.h"
 #include "script/lua_api_system.h"
 #include "script/lua_base.h"
 #include "script/lua_engine_tables.h"
@@ -14,6 +13,7 @@
 #include "scene/box_shape_component.h"
 #include "scene/circle_shape_component.h"
 #include "scene/scene.h"
+#include "scene/video_player_component.h"
 
 namespace quib {
 namespace {
@@ -32,6 +32,7 @@ void RegisterClasses(lua_State* state) {
   RegisterLuaClass<BoxShapeComponent>(state);
   RegisterLuaClass<CircleShapeComponent>(state);
   RegisterLuaClass<AnimatedGridComponent>(state);
+  RegisterLuaClass<VideoPlayerComponent>(state);
 }
 
 // Every API function as a plain global, group by group in this order. Each group registers
@@ -50,7 +51,7 @@ void RegisterFunctions(lua_State* state) {
 
   // Sound: the snd_ functions (RegisterSoundFunctions) join here.
 
-  // Network: the net_ functions (RegisterNetworkFunctions) join here.
+  RegisterNetworkFunctions(state);
 
   // Last, so the engine's print replaces the base library's.
   RegisterMessageFunctions(state);
@@ -78,8 +79,7 @@ void RegisterGlobals(lua_State* state) {
   // The display scale factor is 1 on this platform.
   LuaSetRawBoolean(state, "retina_display", false);
   lua_pop(state, 1);
-  // The renderer's statistics, zero until the first frame is drawn.
-  UpdateLuaStatistics(state, LuaRenderStatistics());
+  // The renderer's statistics join the table after the first render callback (GameRender).
 }
 
 }  // namespace

@@ -66,6 +66,12 @@ class GameTestCase(unittest.TestCase):
         self.env["SDL_VIDEODRIVER"] = "offscreen"
         self.env["ALSOFT_DRIVERS"] = "null"
 
+    def add_sanitizer_option(self, variable, option):
+        """Adds option ("name=value") to a sanitizer's options (ASAN_OPTIONS, LSAN_OPTIONS) in
+        the engine's environment; a build without sanitizers ignores them."""
+        before = self.env.get(variable, "")
+        self.env[variable] = (before + ":" if before else "") + option
+
     def write(self, relative, content):
         path = self.game / relative
         path.parent.mkdir(parents=True, exist_ok=True)

@@ -58,8 +58,7 @@ class RenderGameTest(GameTestCase):
             # Mesa's driver keeps allocations from context creation that LeakSanitizer reports
             # with no module name once the driver is unloaded: leak checks stay with the
             # software back end, which runs in the same tests.
-            asan = self.env.get("ASAN_OPTIONS", "")
-            self.env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
+            self.add_sanitizer_option("ASAN_OPTIONS", "detect_leaks=0")
         shutil.rmtree(self.game / "user/screenshots", ignore_errors=True)
         run = self.run_headless(frames, 0.02, "--input=input.txt")
         self.assertRanCleanly(run)
