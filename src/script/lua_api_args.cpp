@@ -17,6 +17,10 @@ int ApiArgRoundedInt(lua_State* state, int index) {
   return SaturatedInt(std::round(ApiArgNumber(state, index)));
 }
 
+int ApiArgTruncatedInt(lua_State* state, int index) {
+  return SaturatedInt(std::trunc(ApiArgNumber(state, index)));
+}
+
 const char* ApiArgString(lua_State* state, int index, size_t* length) {
   int type = lua_type(state, index);
   if (type != LUA_TSTRING && type != LUA_TNUMBER) {

@@ -4,6 +4,7 @@
 #include "diag/log.h"
 #include "script/lua_api_input.h"
 #include "script/lua_api_system.h"
+#include "script/lua_api_text.h"
 #include "script/lua_base.h"
 #include "script/lua_engine_tables.h"
 #include "script/luna.h"
@@ -12,7 +13,9 @@
 #include "scene/bitmap_component.h"
 #include "scene/box_shape_component.h"
 #include "scene/circle_shape_component.h"
+#include "scene/particle_component.h"
 #include "scene/scene.h"
+#include "scene/script_component.h"
 #include "scene/video_player_component.h"
 
 namespace quib {
@@ -31,6 +34,8 @@ void RegisterClasses(lua_State* state) {
   RegisterLuaClass<BitmapComponent>(state);
   RegisterLuaClass<BoxShapeComponent>(state);
   RegisterLuaClass<CircleShapeComponent>(state);
+  RegisterLuaClass<ParticleComponent>(state);
+  RegisterLuaClass<ScriptComponent>(state);
   RegisterLuaClass<AnimatedGridComponent>(state);
   RegisterLuaClass<VideoPlayerComponent>(state);
 }
@@ -40,7 +45,8 @@ void RegisterClasses(lua_State* state) {
 // functions from unwinding through Lua.
 void RegisterFunctions(lua_State* state) {
   // Graphics: the gfx_ functions, gfx_render_simple_text to gfx_collision_mask_test
-  // (RegisterGraphicsFunctions) join here.
+  // (RegisterGraphicsFunctions) join here; the bitmap-font text functions are already in.
+  RegisterTextFunctions(state);
 
   // Input: input_reset to mouse_set_offset_xy.
   RegisterInputFunctions(state);
