@@ -22,6 +22,11 @@ namespace {
 
 struct LogState {
   std::string file_path;
+  // The log file, open from the first line written after LogSetFile until the path changes.
+  int fd = -1;
+  // The last line written to the file, and how many identical lines followed it unwritten.
+  std::string last_line;
+  long repeats = 0;
   std::function<void(std::string_view)> console_sink;
   MessageBoxHandler message_box;
 };
@@ -56,19 +61,70 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-// Appends one line to the log file and syncs it, so the log survives a crash up to its last
-// line. Called with the log lock held.
+// Turns file logging off after a failed write, saying so once on stderr.
+void FileFailed(LogState& state, int error) {
+  std::fprintf(stderr, "Log: can't write %s (%s); file logging is off from now on.\n",
+               state.file_path.c_str(), std::strerror(error));
+  if (state.fd >= 0) ::close(state.fd);
+  state.fd = -1;
+  state.file_path.clear();
+  state.last_line.clear();
+  state.repeats = 0;
+}
+
+// One write of the whole text: the kernel keeps it even if the process dies right after.
+void WriteToFile(LogState& state, std::string_view text) {
+  if (state.fd < 0) {
+    // O_NOFOLLOW: a link planted as log.txt is refused, not written through.
+    state.fd = ::open(state.file_path.c_str(),
+                      O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (state.fd < 0) {
+      FileFailed(state, errno);
+      return;
+    }
+  }
+  if (!WriteAll(state.fd, text.data(), text.size())) FileFailed(state, errno);
+}
+
+// Writes the count of lines folded into the last one, if any.
+void WriteRepeats(LogState& state) {
+  if (state.repeats == 0) return;
+  std::string note = "(the line above was repeated " + std::to_string(state.repeats) +
+                     (state.repeats == 1 ? " more time)\n" : " more times)\n");
+  state.repeats = 0;
+  // The count line now stands between: an identical line after it is written in full.
+  state.last_line.clear();
+  WriteToFile(state, note);
+}
+
+// Appends one line to the log file. A line identical to the one before is not written but
+// counted; the count is written as one line when a different line comes or the file is
+// synced. Called with the log lock held.
 void AppendToFile(LogState& state, std::string_view line) {
   if (state.file_path.empty() || line.empty()) return;
-  int fd = ::open(state.file_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  bool ok = fd >= 0 && WriteAll(fd, line.data(), line.size()) && ::fsync(fd) == 0;
-  int error = errno;
-  if (fd >= 0) ::close(fd);
-  if (!ok) {
-    std::fprintf(stderr, "Log: can't write %s (%s); file logging is off from now on.\n",
-                 state.file_path.c_str(), std::strerror(error));
-    state.file_path.clear();
+  if (line == state.last_line) {
+    ++state.repeats;
+    return;
   }
+  WriteRepeats(state);
+  if (state.file_path.empty()) return;
+  state.last_line.assign(line);
+  WriteToFile(state, line);
+}
+
+// Writes a pending count and flushes the file to the disk. Called with the log lock held.
+void SyncFile(LogState& state) {
+  if (state.file_path.empty()) return;
+  WriteRepeats(state);
+  if (state.fd >= 0 && ::fsync(state.fd) != 0 && errno != EINVAL) FileFailed(state, errno);
+}
+
+void CloseFile(LogState& state) {
+  SyncFile(state);
+  if (state.fd >= 0) ::close(state.fd);
+  state.fd = -1;
+  state.last_line.clear();
+  state.repeats = 0;
 }
 
 }  // namespace
@@ -128,13 +184,20 @@ void ReportError(const char* source_file, int line, const char* format, ...) {
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
   }
+  LogSync();
   if (g_config.dev_mode) ShowMessageBox("ERROR", text.c_str(), MessageBoxIcon::kError);
   throw ErrorException();
 }
 
 void LogSetFile(const std::string& path) {
   std::lock_guard<std::mutex> guard(LogLock());
+  CloseFile(State());
   State().file_path = path;
+}
+
+void LogSync() {
+  std::lock_guard<std::mutex> guard(LogLock());
+  SyncFile(State());
 }
 
 const std::string& LogFile() { return State().file_path; }

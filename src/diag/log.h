@@ -36,10 +36,16 @@ void ReportWarning(const char* source_file, int line, const char* format, ...)
 // the process another way, such as a thread that is not the main one).
 std::string FormatErrorText(const char* source_file, int line, std::string_view message);
 
-// Where log lines go. The file is opened, appended, synced and closed for every line.
-// An empty path turns the file off. If the file cannot be written, file logging is turned
-// off and stderr says so once; the engine goes on.
+// Where log lines go. The file stays open and each line reaches it with one write, which
+// the kernel keeps even if the process dies; it is flushed to the disk by LogSync, before
+// every fatal report, and when the path changes (an empty path turns the file off: the
+// shutdown does that). A line identical to the one before it is not written again: the run
+// of repeats becomes one line "(the line above was repeated N more times)". A log.txt that
+// is a symbolic link is not written through. If the file cannot be written, file logging is
+// turned off and stderr says so once; the engine goes on.
 void LogSetFile(const std::string& path);
+// Writes a pending repeat count and flushes the log file to the disk.
+void LogSync();
 const std::string& LogFile();
 
 // Guards the log file, the stderr echo and the console sink, so lines from the main thread

@@ -62,8 +62,6 @@ bool SaveSurfaceAsBMP(const Surface& surface, std::string_view name) {
   FileSystemContainer* writable = TheStorage().writable();
   const std::string container_name = ToContainerName(file_name);
   if (!writable || !IsConfinedName(container_name)) return false;
-  const std::string_view directory = DirectoryPart(container_name);
-  if (!directory.empty()) writable->CreateDirectory(directory);
 
   const uint32_t pixel_bytes = static_cast<uint32_t>(surface.byteCount());
   const uint32_t pixel_count = static_cast<uint32_t>(surface.width) * surface.height;
@@ -90,7 +88,7 @@ bool SaveSurfaceAsBMP(const Surface& surface, std::string_view name) {
 
   // Written beside the old file and renamed over it: a failed save never leaves half a file.
   const WriteResult result =
-      WriteFileReplacing(TheStorage().WritablePath(container_name), file.data(), file.size());
+      writable->Replace(container_name, file.data(), file.size());
   switch (result.outcome) {
     case WriteOutcome::kDone:
       return true;

@@ -17,17 +17,17 @@ void AnimatedGridComponent::setupFromTable(lua_State* state) {
   BitmapComponent::setupFromTable(state);
   int rows = rows_;
   int columns = columns_;
-  if (LuaTableHasNumber(state, "rows")) rows = static_cast<int>(LuaTableGetNumber(state, "rows"));
-  if (LuaTableHasNumber(state, "columns")) {
-    columns = static_cast<int>(LuaTableGetNumber(state, "columns"));
-  }
+  if (LuaTableHasNumber(state, "rows")) rows = LuaTableGetInt(state, "rows");
+  if (LuaTableHasNumber(state, "columns")) columns = LuaTableGetInt(state, "columns");
   if (rows < 1 || columns < 1) {
     QUIB_WARNING("AnimatedGridComponent: %d rows and %d columns: each is at least 1", rows,
                  columns);
     rows = std::max(rows, 1);
     columns = std::max(columns, 1);
   }
-  if (static_cast<int64_t>(rows + 1) * (columns + 1) > kMaxVertices) {
+  // In 64 bits: rows and columns may each be as large as INT_MAX here.
+  int64_t vertices = (static_cast<int64_t>(rows) + 1) * (static_cast<int64_t>(columns) + 1);
+  if (vertices > kMaxVertices) {
     QUIB_WARNING("AnimatedGridComponent: %d x %d cells need more than %d vertices: kept %d x %d",
                  rows, columns, kMaxVertices, rows_, columns_);
   } else {

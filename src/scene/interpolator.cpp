@@ -85,10 +85,8 @@ void Interpolator::setCurve(std::string_view text) {
     if (std::optional<InterpolatorKey> key = ReadKey(token)) {
       if (token.front() == '+') key->time += previous_time;
       previous_time = key->time;
-      auto at = keys_.begin();
-      while (at != keys_.end() && at->time <= key->time) ++at;
-      auto inserted = keys_.insert(at, *key);
-      last_key = static_cast<int>(inserted - keys_.begin());
+      keys_.push_back(*key);
+      last_key = static_cast<int>(keys_.size()) - 1;
       return;
     }
     std::optional<Easing> easing = EasingWord(token);
@@ -101,6 +99,10 @@ void Interpolator::setCurve(std::string_view text) {
     }
     last_key = -1;
   });
+  // Keys in time order, keys of equal time in text order: one sort of the text's keys, so a
+  // curve of many keys costs n log n.
+  auto earlier = [](const InterpolatorKey& a, const InterpolatorKey& b) { return a.time < b.time; };
+  std::stable_sort(keys_.begin(), keys_.end(), earlier);
   if (keys_.size() < 2) return;
   if (loop_ && !ping_ && keys_.back().time <= 0) {
     QUIB_WARNING("Interpolation '%.*s' loops with a last key time of 0 or less: played once",

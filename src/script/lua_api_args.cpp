@@ -1,7 +1,8 @@
 #include "script/lua_api_args.h"
 
-#include <climits>
 #include <cmath>
+
+#include "base/saturated_int.h"
 
 namespace quib {
 
@@ -11,17 +12,6 @@ double ApiArgOptNumber(lua_State* state, int index, double default_value) {
   if (!lua_isnumber(state, index)) return default_value;
   return lua_tonumber(state, index);
 }
-
-namespace {
-
-int SaturatedInt(double value) {
-  if (std::isnan(value)) return 0;
-  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
-  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
-  return static_cast<int>(value);
-}
-
-}  // namespace
 
 int ApiArgRoundedInt(lua_State* state, int index) {
   return SaturatedInt(std::round(ApiArgNumber(state, index)));

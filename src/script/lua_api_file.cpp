@@ -102,9 +102,6 @@ bool SaveToWritable(std::string_view name, std::string_view data, bool scramble,
     error = "the name is not a file inside the writable directory";
     return false;
   }
-  std::string_view directory = DirectoryPart(relative);
-  if (!directory.empty()) writable->CreateDirectory(directory);
-
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.data());
   size_t size = data.size();
   FileBuffer scrambled;
@@ -114,7 +111,7 @@ bool SaveToWritable(std::string_view name, std::string_view data, bool scramble,
     size = scrambled.size;
   }
   std::string path = writable->root() + relative;
-  WriteResult result = WriteFileReplacing(path, bytes, size);
+  WriteResult result = writable->Replace(relative, bytes, size);
   if (result.outcome == WriteOutcome::kDone) return true;
   error = std::strerror(result.error);
   LogPrintf("Storage: saving %s failed: %s", path.c_str(), error.c_str());

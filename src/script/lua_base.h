@@ -69,6 +69,8 @@ bool LuaTableHasNumber(lua_State* state, const char* key);
 bool LuaTableHasBoolean(lua_State* state, const char* key);
 std::optional<std::string> LuaTableGetString(lua_State* state, const char* key);
 double LuaTableGetNumber(lua_State* state, const char* key);
+// The number truncated toward zero and saturated to the int range (SaturatedInt); 0 as above.
+int LuaTableGetInt(lua_State* state, const char* key);
 bool LuaTableGetBoolean(lua_State* state, const char* key);
 
 }  // namespace quib

@@ -1,5 +1,7 @@
 #include "script/lua_bound.h"
 
+#include <unordered_map>
+
 #include "diag/log.h"
 #include "script/lua_base.h"
 
@@ -8,9 +10,20 @@ namespace {
 
 constexpr const char* kCallbackTag = "LuaClass::callLuaFunction";
 
-// Registry[key] of the main state: the binding is keyed by the object's address, the anchor of
-// an engine-owned object's userdata by the block's address (the two never coincide: one is
-// C++ memory, the other Lua's).
+// Every object that has a block, by its number. Numbers are never reused, so a block that
+// outlives its object finds nothing here. Main thread only, like all Lua work.
+// Never destroyed, so objects deleted during the process's exit still find it.
+std::unordered_map<uint64_t, LuaClass*>& LiveObjects() {
+  static auto* objects = new std::unordered_map<uint64_t, LuaClass*>();
+  return *objects;
+}
+uint64_t g_last_object_id = 0;
+
+// Its address keys the registry's table of anchors: anchors[object address] = the userdata
+// of an engine-owned object, which keeps it from being collected.
+const char kAnchorsKey = 0;
+
+// Registry[key] of the main state: the binding is keyed by the object's address.
 void PushRegistryEntry(lua_State* state, const void* key) {
   lua_pushlightuserdata(state, const_cast<void*>(key));
   lua_rawget(state, LUA_REGISTRYINDEX);
@@ -29,6 +42,34 @@ void ClearRegistryEntry(lua_State* state, const void* key) {
   lua_rawset(state, LUA_REGISTRYINDEX);
 }
 
+// Pushes the table of anchors, made when missing (a script may have removed it).
+void PushAnchors(lua_State* state) {
+  PushRegistryEntry(state, &kAnchorsKey);
+  if (lua_istable(state, -1)) return;
+  lua_pop(state, 1);
+  lua_newtable(state);
+  SetRegistryEntry(state, &kAnchorsKey, -1);
+}
+
+// anchors[key] = the value on top of the stack, which is popped.
+void SetAnchor(lua_State* state, const void* key) {
+  PushAnchors(state);
+  lua_pushlightuserdata(state, const_cast<void*>(key));
+  lua_pushvalue(state, -3);
+  lua_rawset(state, -3);
+  lua_pop(state, 2);
+}
+
+void ClearAnchor(lua_State* state, const void* key) {
+  PushRegistryEntry(state, &kAnchorsKey);
+  if (lua_istable(state, -1)) {
+    lua_pushlightuserdata(state, const_cast<void*>(key));
+    lua_pushnil(state);
+    lua_rawset(state, -3);
+  }
+  lua_pop(state, 1);
+}
+
 // Room for the engine's few values, whichever C frame the main state is in.
 void EnsureStack(lua_State* state, int slots) {
   if (!lua_checkstack(state, slots)) QUIB_ERROR("Lua stack overflow");
@@ -43,18 +84,24 @@ LuaObjectBlock* LuaToObjectBlock(lua_State* state, int index) {
   return block->tag == kLuaObjectTag ? block : nullptr;
 }
 
+LuaClass* LuaBlockObject(const LuaObjectBlock* block) {
+  if (!block || block->id == 0) return nullptr;
+  auto found = LiveObjects().find(block->id);
+  return found == LiveObjects().end() ? nullptr : found->second;
+}
+
 LuaClass* LuaToObject(lua_State* state, int index) {
   if (!lua_istable(state, index)) return nullptr;
   lua_rawgeti(state, index, 0);
-  LuaObjectBlock* block = LuaToObjectBlock(state, -1);
+  LuaClass* object = LuaBlockObject(LuaToObjectBlock(state, -1));
   lua_pop(state, 1);
-  return block ? block->object : nullptr;
+  return object;
 }
 
 LuaClass::~LuaClass() {
   unbindLuaObject();
-  // A script-owned object deleted by engine code: its block must not keep the address.
-  if (lua_block_) lua_block_->object = nullptr;
+  // Every block that names this object reads as deleted from now on.
+  if (lua_id_) LiveObjects().erase(lua_id_);
 }
 
 void LuaClass::registerLuaMethods(lua_State*) {}
@@ -66,7 +113,8 @@ void LuaClass::bindLuaObject(lua_State* state, int index) {
   // Only the object's own table may be bound: its field 0 is the block the object knows.
   if (!lua_istable(state, index)) LuaReportWrongArgument(__FILE__, __LINE__);
   lua_rawgeti(state, index, 0);
-  bool own_table = lua_block_ && LuaToObjectBlock(state, -1) == lua_block_;
+  LuaObjectBlock* block = LuaToObjectBlock(state, -1);
+  bool own_table = lua_id_ != 0 && block && block->id == lua_id_;
   if (!own_table) {
     lua_pop(state, 1);
     LuaReportWrongArgument(__FILE__, __LINE__);
@@ -77,11 +125,11 @@ void LuaClass::bindLuaObject(lua_State* state, int index) {
   // A previous binding (to this same block) is dropped without marking the object deleted.
   if (boundToLiveState()) {
     ClearRegistryEntry(state, this);
-    ClearRegistryEntry(state, lua_block_);
+    ClearAnchor(state, this);
   }
   // The registry is shared by every thread of the state, so the caller's stack serves.
-  SetRegistryEntry(state, lua_block_, -1);
-  lua_pop(state, 1);
+  EnsureStack(state, 4);
+  SetAnchor(state, this);
   SetRegistryEntry(state, this, index);
   L = main_state;
 }
@@ -91,14 +139,12 @@ void LuaClass::unbindLuaObject() {
   if (!boundToLiveState()) {
     // The state was closed under the object; its table and block went with it.
     L = nullptr;
-    lua_block_ = nullptr;
     return;
   }
-  // The block forgets the address first: that needs no Lua, so it holds even when the Lua
-  // work below cannot be done. Runs in destructors: nothing here throws.
-  if (lua_block_) lua_block_->object = nullptr;
+  // Runs in destructors: nothing here throws. Whatever a script removed (the binding, the
+  // anchor, field 0) is simply not there to clear.
   lua_State* state = L;
-  if (lua_checkstack(state, 4)) {
+  if (lua_checkstack(state, 6)) {
     PushRegistryEntry(state, this);
     if (lua_istable(state, -1)) {
       lua_pushnumber(state, 0);
@@ -107,9 +153,8 @@ void LuaClass::unbindLuaObject() {
     }
     lua_pop(state, 1);
     ClearRegistryEntry(state, this);
-    if (lua_block_) ClearRegistryEntry(state, lua_block_);
+    ClearAnchor(state, this);
   }
-  lua_block_ = nullptr;
   L = nullptr;
 }
 
@@ -117,7 +162,8 @@ void LuaClass::takeLuaOwnership(lua_State* state, int index) {
   index = index < 0 ? lua_gettop(state) + index + 1 : index;
   if (!lua_istable(state, index)) LuaReportWrongArgument(__FILE__, __LINE__);
   lua_rawgeti(state, index, 0);
-  if (!lua_block_ || LuaToObjectBlock(state, -1) != lua_block_) {
+  LuaObjectBlock* block = LuaToObjectBlock(state, -1);
+  if (lua_id_ == 0 || !block || block->id != lua_id_) {
     lua_pop(state, 1);
     LuaReportWrongArgument(__FILE__, __LINE__);
   }
@@ -211,7 +257,7 @@ LuaObjectBlock* LuaClass::PushNewLuaTable(lua_State* state, const char* class_na
   lua_pushnumber(state, 0);
   auto* block = static_cast<LuaObjectBlock*>(lua_newuserdata(state, sizeof(LuaObjectBlock)));
   block->tag = kLuaObjectTag;
-  block->object = nullptr;
+  block->id = 0;
   luaL_getmetatable(state, class_name);
   if (!lua_istable(state, -1)) {
     lua_pop(state, 3);
@@ -223,8 +269,11 @@ LuaObjectBlock* LuaClass::PushNewLuaTable(lua_State* state, const char* class_na
 }
 
 void LuaClass::attachLuaBlock(LuaObjectBlock* block) {
-  lua_block_ = block;
-  block->object = this;
+  if (lua_id_ == 0) {
+    lua_id_ = ++g_last_object_id;
+    LiveObjects()[lua_id_] = this;
+  }
+  block->id = lua_id_;
 }
 
 [[noreturn]] void LuaReportWrongArgument(const char* file, int line) {

@@ -3,8 +3,15 @@
 //
 // Lua sees an engine object as a plain table. Its field 0 holds a full userdata whose block
 // (LuaObjectBlock) carries a tag, which tells the engine's blocks from any other userdata, and
-// the object's address; the other fields are the method closures (registerLuaMethods) and
+// the object's number; the other fields are the method closures (registerLuaMethods) and
 // whatever the script adds (its callbacks).
+//
+// Neither side points into the other's memory. The block holds a number that is never reused,
+// and the engine's table of live objects turns it into an address (LuaBlockObject), so a block
+// that outlives its object reads as deleted. The object keeps no pointer to its block: Lua
+// may free the block at any time (a script with the debug library can remove every anchor);
+// the engine reaches the block through the registry when it needs it and copes with its
+// absence.
 //
 // Ownership of the native object:
 // - script-owned (made by a constructor): the userdata carries the class metatable, whose
@@ -12,9 +19,9 @@
 // - engine-owned (attached to a parent, takeLuaOwnership): the metatable is gone, so Lua never
 //   finalizes it; the registry maps the object's address to its table (the binding) and
 //   anchors the userdata; `L` is set; the parent deletes the object;
-// - deleted: the destructor set the table's field 0 to the number 0 and cleared the address
-//   in the block, so every later method call ends in the deleted-object report, even through
-//   a copy of the userdata kept elsewhere.
+// - deleted: the destructor set the table's field 0 to the number 0 and took the object's
+//   number out of the table of live objects, so every later method call ends in the
+//   deleted-object report, even through a copy of the userdata kept elsewhere.
 //
 // Engine-side bookkeeping and script calls always use the main state (TheLuaState()), never
 // the coroutine a method happened to be called from; results of methods go on the caller's
@@ -34,21 +41,24 @@ class LuaClass;
 
 // The block of the userdata in field 0 of an object table.
 struct LuaObjectBlock {
-  uint64_t tag;      // kLuaObjectTag
-  LuaClass* object;  // null once the native object is deleted
+  uint64_t tag;  // kLuaObjectTag
+  uint64_t id;   // the object's number; 0 before an object is attached
 };
 inline constexpr uint64_t kLuaObjectTag = 0x51554942'4F424A31;  // "QUIBOBJ1"
 
 // The engine's block of the value at index, or null when it is anything else (a light
 // userdata, a foreign userdata, a number ...).
+// The pointer is only good while the value stays on the stack.
 LuaObjectBlock* LuaToObjectBlock(lua_State* state, int index);
+// The live object the block names, or null once that object is deleted (or none was attached).
+LuaClass* LuaBlockObject(const LuaObjectBlock* block);
 
 class LuaClass {
  public:
   LuaClass() = default;
   LuaClass(const LuaClass&) = delete;
   LuaClass& operator=(const LuaClass&) = delete;
-  // Unbinds the object and clears its address in its userdata block.
+  // Unbinds the object and leaves the table of live objects.
   virtual ~LuaClass();
 
   // Stores the class's method closures into the table on top of the stack, base groups
@@ -96,12 +106,10 @@ class LuaClass {
 
   // Pushes a new object table for object: table, field 0 = a new block with the class
   // metatable (which must exist: the class is registered), then the method closures.
-  // Used by the class binding (luna.h); object may be null and set later through the
-  // returned block with attachLuaBlock.
+  // Used by the class binding (luna.h); the block names no object until attachLuaBlock.
   static LuaObjectBlock* PushNewLuaTable(lua_State* state, const char* class_name);
+  // The block (of a table just made) names this object from now on.
   void attachLuaBlock(LuaObjectBlock* block);
-  // Called by the finalizer before it deletes the object: the block is going away.
-  void forgetLuaBlock() { lua_block_ = nullptr; }
 
  protected:
   // The state the object is bound to (always the main state), null while not bound.
@@ -114,9 +122,9 @@ class LuaClass {
   // Whether L is the live main state (false once that state was closed).
   bool boundToLiveState() const;
 
-  // The userdata block of the object's table; alive while the object is: the finalizer of a
-  // script-owned object clears it, and an engine-owned one anchors it in the registry.
-  LuaObjectBlock* lua_block_ = nullptr;
+  // The number written into the object's block, 0 before attachLuaBlock; while it is not 0
+  // the object is in the table of live objects.
+  uint64_t lua_id_ = 0;
 };
 
 // Argument readers for bound methods. Every failure is the fatal "Wrong argument for

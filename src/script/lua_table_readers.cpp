@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/saturated_int.h"
 #include "script/lua_base.h"
 
 namespace quib {
@@ -65,6 +66,10 @@ double LuaTableGetNumber(lua_State* state, const char* key) {
   double value = lua_isnumber(state, -1) ? lua_tonumber(state, -1) : 0;
   lua_pop(state, 1);
   return value;
+}
+
+int LuaTableGetInt(lua_State* state, const char* key) {
+  return SaturatedInt(LuaTableGetNumber(state, key));
 }
 
 bool LuaTableGetBoolean(lua_State* state, const char* key) {

@@ -14,6 +14,12 @@
 //
 // Every closure of a group runs the group's thunk through the guard of lua_guard.h, so a
 // fatal error inside a method leaves Lua as a Lua error and ends the engine after its report.
+//
+// A method's object stays alive until the method returns: the closure first copies the
+// userdata of field 0 into its own stack frame, then calls the guarded thunk with exactly its
+// own arguments. A callback fired inside the method may clear field 0 and drop the last
+// reference to the table; the collector still sees the userdata on the stack and leaves the
+// object alone.
 #pragma once
 
 #include <lua.hpp>
@@ -35,12 +41,14 @@ struct LuaMethod {
 template <class T>
 class LuaMethodGroup {
  public:
-  // For each entry i: table[name] = closure(thunk, i), into the table on top of the stack.
+  // For each entry i: table[name] = closure(Anchor, closure(Thunk, i)), into the table on
+  // top of the stack.
   static void Register(lua_State* state) {
     for (int i = 0; T::kLuaMethods[i].name; ++i) {
       lua_pushstring(state, T::kLuaMethods[i].name);
       lua_pushnumber(state, i);
       lua_pushcclosure(state, Thunk, 1);
+      lua_pushcclosure(state, Anchor, 1);
       lua_settable(state, -3);
     }
   }
@@ -50,6 +58,23 @@ class LuaMethodGroup {
     int size = 0;
     while (T::kLuaMethods[size].name) ++size;
     return size;
+  }
+
+  // Holds field 0 of the object table in this frame while the thunk runs with the
+  // arguments copied above it. Only trivial values live here: a Lua error of the method
+  // passes through.
+  static int Anchor(lua_State* state) {
+    int arguments = lua_gettop(state);
+    luaL_checkstack(state, arguments + 2, "calling a method");
+    if (lua_istable(state, 1)) {
+      lua_rawgeti(state, 1, 0);
+    } else {
+      lua_pushnil(state);
+    }
+    lua_pushvalue(state, lua_upvalueindex(1));
+    for (int i = 1; i <= arguments; ++i) lua_pushvalue(state, i);
+    lua_call(state, arguments, LUA_MULTRET);
+    return lua_gettop(state) - (arguments + 1);
   }
 
   static int Thunk(lua_State* state) { return LuaGuardedCall(state, Dispatch); }
@@ -75,9 +100,10 @@ class LuaMethodGroup {
     if (type != LUA_TUSERDATA && type != LUA_TLIGHTUSERDATA) ReportDeleted(method.name);
     // A light userdata or a foreign userdata in field 0 is no engine object at all.
     if (!block) LuaReportWrongArgument(__FILE__, __LINE__);
-    if (!block->object) ReportDeleted(method.name);
-    // The block holds a LuaClass; the group needs a T (a derived class passes).
-    T* object = dynamic_cast<T*>(block->object);
+    LuaClass* live = LuaBlockObject(block);
+    if (!live) ReportDeleted(method.name);
+    // The block names a LuaClass; the group needs a T (a derived class passes).
+    T* object = dynamic_cast<T*>(live);
     if (!object) LuaReportWrongArgument(__FILE__, __LINE__);
     return (object->*method.function)(state);
   }
@@ -113,17 +139,15 @@ class LuaClassBinding {
   // finalized: a script calling the function by hand on an attached object's userdata (no
   // metatable) or on another class's changes nothing.
   static int Finalize(lua_State* state) {
-    LuaObjectBlock* block = LuaToObjectBlock(state, 1);
+    LuaClass* object = LuaBlockObject(LuaToObjectBlock(state, 1));
     // An engine-owned object is its owner's to delete.
-    if (!block || !block->object || block->object->isLuaBound()) return 0;
+    if (!object || object->isLuaBound()) return 0;
     if (!lua_getmetatable(state, 1)) return 0;
     luaL_getmetatable(state, T::kLuaClassName);
     bool own_class = lua_rawequal(state, -1, -2) != 0;
     lua_pop(state, 2);
     if (!own_class) return 0;
-    LuaClass* object = block->object;
-    block->object = nullptr;
-    object->forgetLuaBlock();
+    // Its destructor takes the number out of the table of live objects.
     delete object;
     return 0;
   }

@@ -1,5 +1,9 @@
 #include "storage/file_system_container.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -30,6 +34,7 @@ bool FileSystemContainer::Open(std::string_view path, bool make_writable) {
     return false;
   }
   root_ = directory + "/";
+  beneath_reads_ = make_writable;
   LogPrintf("Storage: Adding FILE container %s", root_.c_str());
   return true;
 }
@@ -71,42 +76,72 @@ std::optional<std::string> FileSystemContainer::searchDirectoryOf(std::string_vi
   return existingPathOf(directory, operation);
 }
 
-void FileSystemContainer::createDirectories(std::string_view directory_part) const {
-  if (directory_part.empty()) return;
-  std::string relative(directory_part);
-  for (size_t i = 0; i < relative.size(); ++i) {
-    if (relative[i] == '/') CreateDirectoryPath(root_ + relative.substr(0, i));
+std::optional<BeneathName> FileSystemContainer::beneathOf(std::string_view name,
+                                                          BeneathLookup lookup,
+                                                          const char* operation,
+                                                          bool final_link) const {
+  std::optional<std::string> path = pathOf(name, operation);
+  if (!path) {
+    errno = EINVAL;
+    return std::nullopt;
   }
-  CreateDirectoryPath(root_ + relative);
+  return ResolveBeneath(root_, std::string_view(*path).substr(root_.size()), lookup, operation,
+                        final_link);
 }
 
 bool FileSystemContainer::Stat(std::string_view name, FileInfo& info) {
+  if (beneath_reads_) {
+    std::optional<BeneathName> found = beneathOf(name, BeneathLookup::kIgnoringCase, "Stat");
+    return found && StatBeneath(*found, info);
+  }
   std::optional<std::string> path = existingPathOf(name, "Stat");
   return path && StatPath(*path, info);
 }
 
 int FileSystemContainer::Search(std::string_view pattern, SearchResults& results, bool want_files,
                                 bool want_directories) {
+  if (beneath_reads_) {
+    std::string name = ToContainerName(pattern);
+    if (!pathOf(name, "Search")) return 0;
+    std::string directory(DirectoryPart(name));
+    FileDescriptor dir =
+        OpenDirectoryBeneath(root_, directory, BeneathLookup::kIgnoringCase, "Search");
+    if (dir.get() < 0) return 0;
+    return ListDirectoryAt(dir.get(), LastComponent(name), results, want_files,
+                           want_directories, root_ + directory);
+  }
   std::optional<std::string> directory = searchDirectoryOf(pattern, "Search");
   if (!directory) return 0;
   std::string last(LastComponent(ToContainerName(pattern)));
   return ListDirectory(*directory + "/" + last, results, want_files, want_directories);
 }
 
-FileBuffer FileSystemContainer::Load(std::string_view name) {
-  std::optional<std::string> found = existingPathOf(name, "LoadFile");
-  FileInfo info;
-  if (!found || !StatPath(*found, info)) return FileBuffer();
-  const char* path = found->c_str();
-
-  FilePtr file = ::quib::OpenFile(*found, "rb");
-  if (!file) QUIB_ERROR("Storage:File: LoadFile - can't open %s", path);
-  FileBuffer buffer;
-  try {
-    buffer = FileBuffer::Allocate(static_cast<size_t>(info.size));
-  } catch (const std::bad_alloc&) {
-    QUIB_ERROR("Storage:File: LoadFile - can't allocate memory for %s", path);
+FilePtr FileSystemContainer::openForLoad(std::string_view name, FileInfo& info,
+                                         std::string& path) {
+  if (beneath_reads_) {
+    std::optional<BeneathName> found =
+        beneathOf(name, BeneathLookup::kIgnoringCase, "LoadFile");
+    if (!found || !StatBeneath(*found, info) || info.size < 0) return nullptr;
+    path = found->shown;
+    FilePtr file = FileFromDescriptor(OpenBeneath(*found, O_RDONLY), "rb");
+    if (!file) QUIB_ERROR("Storage:File: LoadFile - can't open %s", path.c_str());
+    return file;
   }
+  std::optional<std::string> found = existingPathOf(name, "LoadFile");
+  if (!found || !StatPath(*found, info)) return nullptr;
+  path = *found;
+  FilePtr file = ::quib::OpenFile(path, "rb");
+  if (!file) QUIB_ERROR("Storage:File: LoadFile - can't open %s", path.c_str());
+  return file;
+}
+
+FileBuffer FileSystemContainer::Load(std::string_view name) {
+  FileInfo info;
+  std::string found;
+  FilePtr file = openForLoad(name, info, found);
+  if (!file) return FileBuffer();
+  const char* path = found.c_str();
+  FileBuffer buffer = AllocateLoadedFile(static_cast<uint64_t>(info.size), "Storage:File", path);
   size_t received = std::fread(buffer.data.get(), 1, buffer.size, file.get());
   if (received != buffer.size) {
     QUIB_ERROR("Storage:File: Loading %s - received %zu bytes, expected %zu", path, received,
@@ -124,10 +159,9 @@ void FileSystemContainer::Save(std::string_view name, const void* data, size_t l
                                bool overwrite, bool binary, bool scramble) {
   // Text mode would only matter where line ends are translated; they are not here.
   (void)binary;
-  std::optional<std::string> found = pathOf(name, "Save");
+  std::optional<BeneathName> found = beneathOf(name, BeneathLookup::kCreatingDirectories, "Save");
   if (!found) QUIB_ERROR("Storage:File: Save - can't open %s", (root_ + std::string(name)).c_str());
-  const std::string& path = *found;
-  createDirectories(DirectoryPart(std::string_view(path).substr(root_.size())));
+  const std::string& path = found->shown;
 
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   FileBuffer scrambled;
@@ -136,8 +170,8 @@ void FileSystemContainer::Save(std::string_view name, const void* data, size_t l
     bytes = scrambled.data.get();
     length = scrambled.size;
   }
-  WriteResult result =
-      overwrite ? WriteFileReplacing(path, bytes, length) : WriteFileAppending(path, bytes, length);
+  WriteResult result = overwrite ? WriteReplacingBeneath(*found, bytes, length)
+                                 : WriteAppendingBeneath(*found, bytes, length);
   if (result.outcome == WriteOutcome::kDone) return;
   LogPrintf("Storage: saving %s failed: %s", path.c_str(), std::strerror(result.error));
   switch (result.outcome) {
@@ -155,54 +189,80 @@ void FileSystemContainer::Save(std::string_view name, const void* data, size_t l
 
 FilePtr FileSystemContainer::OpenFile(std::string_view name, bool for_writing) {
   if (for_writing) {
-    std::optional<std::string> path = pathOf(name, "OpenFile");
-    if (!path) return nullptr;
-    createDirectories(DirectoryPart(std::string_view(*path).substr(root_.size())));
-    return ::quib::OpenFile(*path, "wb");
+    std::optional<BeneathName> found =
+        beneathOf(name, BeneathLookup::kCreatingDirectories, "OpenFile");
+    if (!found) return nullptr;
+    return FileFromDescriptor(OpenBeneath(*found, O_WRONLY | O_CREAT | O_TRUNC), "wb");
+  }
+  if (beneath_reads_) {
+    std::optional<BeneathName> found = beneathOf(name, BeneathLookup::kIgnoringCase, "OpenFile");
+    if (!found) return nullptr;
+    return FileFromDescriptor(OpenBeneath(*found, O_RDONLY), "rb");
   }
   std::optional<std::string> path = existingPathOf(name, "OpenFile");
   if (!path) return nullptr;
   return ::quib::OpenFile(*path, "rb");
 }
 
+WriteResult FileSystemContainer::Replace(std::string_view name, const uint8_t* data,
+                                         size_t size) {
+  std::optional<BeneathName> found = beneathOf(name, BeneathLookup::kCreatingDirectories, "Save");
+  if (!found) return WriteResult{WriteOutcome::kOpenFailed, 0, errno};
+  return WriteReplacingBeneath(*found, data, size);
+}
+
 bool FileSystemContainer::DeleteFile(std::string_view name) {
-  std::optional<std::string> path = pathOf(name, "DeleteFile");
-  return path && DeletePath(*path);
+  // A link named itself is deleted as a link: nothing it points to is touched.
+  std::optional<BeneathName> found = beneathOf(name, BeneathLookup::kExact, "DeleteFile", true);
+  return found && ::unlinkat(found->parent.get(), found->last.c_str(), 0) == 0;
 }
 
 int FileSystemContainer::RemoveFiles(std::string_view pattern) {
-  std::string normalized = NormalizePath(pattern);
-  std::optional<std::string> directory = searchDirectoryOf(normalized, "RemoveFiles");
-  if (!directory) return 0;
+  std::string name = ToContainerName(NormalizePath(pattern));
+  if (!pathOf(name, "RemoveFiles")) return 0;
+  std::string directory(DirectoryPart(name));
+  FileDescriptor dir =
+      OpenDirectoryBeneath(root_, directory, BeneathLookup::kIgnoringCase, "RemoveFiles");
+  if (dir.get() < 0) return 0;
   SearchResults matches;
-  ListDirectory(*directory + "/" + std::string(LastComponent(normalized)), matches, true, false);
+  ListDirectoryAt(dir.get(), LastComponent(name), matches, true, false, root_ + directory);
   int deleted = 0;
   for (const auto& [file_name, info] : matches) {
-    if (DeletePath(*directory + "/" + file_name)) ++deleted;
+    if (::unlinkat(dir.get(), file_name.c_str(), 0) == 0) ++deleted;
   }
   return deleted;
 }
 
 bool FileSystemContainer::Rename(std::string_view old_name, std::string_view new_name) {
-  std::optional<std::string> old_path = pathOf(old_name, "Rename");
-  std::optional<std::string> new_path = pathOf(new_name, "Rename");
-  return old_path && new_path && RenamePath(*old_path, *new_path);
+  std::optional<BeneathName> from = beneathOf(old_name, BeneathLookup::kExact, "Rename");
+  std::optional<BeneathName> to = beneathOf(new_name, BeneathLookup::kExact, "Rename");
+  return from && to && RenameBeneath(*from, *to);
 }
 
 bool FileSystemContainer::CreateDirectory(std::string_view name) {
-  std::string normalized = NormalizePath(name);
-  std::optional<std::string> path = pathOf(normalized, "CreateDirectory");
-  if (!path) return false;
-  std::string_view relative = std::string_view(*path).substr(root_.size());
-  createDirectories(DirectoryPart(relative));
-  return CreateDirectoryPath(*path);
+  std::optional<BeneathName> found =
+      beneathOf(NormalizePath(name), BeneathLookup::kCreatingDirectories, "CreateDirectory");
+  return found && ::mkdirat(found->parent.get(), found->last.c_str(), kUserDirectoryMode) == 0;
 }
 
 bool FileSystemContainer::RemoveDirectory(std::string_view name, bool recursive) {
-  std::optional<std::string> path = pathOf(name, "RemoveDirectory");
-  if (!path) return false;
-  if (recursive && !RemoveDirectoryContents(*path)) return false;
-  return RemoveDirectoryPath(*path);
+  std::optional<BeneathName> found =
+      beneathOf(name, BeneathLookup::kExact, "RemoveDirectory", true);
+  if (!found) return false;
+  int parent = found->parent.get();
+  const char* last = found->last.c_str();
+  struct stat st;
+  if (::fstatat(parent, last, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+    // A link to a directory named itself is removed as a link, never emptied.
+    return ::fstatat(parent, last, &st, 0) == 0 && S_ISDIR(st.st_mode) &&
+           ::unlinkat(parent, last, 0) == 0;
+  }
+  if (recursive) {
+    int dir = ::openat(found->parent.get(), found->last.c_str(),
+                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0 || !EmptyDirectory(dir)) return false;
+  }
+  return ::unlinkat(found->parent.get(), found->last.c_str(), AT_REMOVEDIR) == 0;
 }
 
 }  // namespace quib

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "storage/beneath_root.h"
+#include "storage/os_files.h"
 #include "storage/storage.h"
 #include "storage/storage_container.h"
 
@@ -17,6 +19,12 @@ namespace quib {
 // with a "Storage:" log line and the operation fails. Reads of a name that is missing as
 // written fall back to a match of each path component without regard to case, since games
 // were written on a case-insensitive file system; writes use the name as written.
+//
+// The writable container (mounted with make_writable) and every write, rename and deletion
+// resolve names beneath the root without following symbolic links (beneath_root.h): a link
+// anywhere in a name is refused with a log line, and the empty name and "." components are
+// refused, so nothing can name, empty or remove the root itself. The game's own read-only
+// directories follow links as the system does.
 class FileSystemContainer : public StorageContainer {
  public:
   // Mounts the directory at path (absolute). With make_writable the directory and its
@@ -43,6 +51,9 @@ class FileSystemContainer : public StorageContainer {
   // For writing: creates the directories and opens the file binary, truncated. For reading:
   // opens the file binary when it exists. Null on failure.
   FilePtr OpenFile(std::string_view name, bool for_writing);
+  // Replaces the file name with data as one step (WriteFileReplacing), creating the
+  // directories of its directory part. A refused name fails with kOpenFailed.
+  WriteResult Replace(std::string_view name, const uint8_t* data, size_t size);
   bool DeleteFile(std::string_view name);
   // Deletes the files (not directories) matching pattern; returns how many were deleted.
   int RemoveFiles(std::string_view pattern);
@@ -51,7 +62,8 @@ class FileSystemContainer : public StorageContainer {
   // Creates every missing directory along name; true when the last one was created.
   bool CreateDirectory(std::string_view name);
   // With recursive, first empties the directory, never following symbolic links (a link is
-  // deleted, not what it points to), and gives up with false if any part fails.
+  // deleted, not what it points to), and gives up with false if any part fails. A name that
+  // is itself a link to a directory removes the link. DeleteFile deletes a link as a link.
   bool RemoveDirectory(std::string_view name, bool recursive);
 
  private:
@@ -63,10 +75,15 @@ class FileSystemContainer : public StorageContainer {
   // The directory that a search pattern's directory part names, found like existingPathOf.
   std::optional<std::string> searchDirectoryOf(std::string_view pattern,
                                                const char* operation) const;
-  // Creates each missing directory of directory_part (a confined name) under root.
-  void createDirectories(std::string_view directory_part) const;
+  // The name resolved beneath the root (beneath_root.h), or nothing (logged).
+  std::optional<BeneathName> beneathOf(std::string_view name, BeneathLookup lookup,
+                                       const char* operation, bool final_link = false) const;
+  // The file to load, opened, with its size and its path for messages; null when missing.
+  FilePtr openForLoad(std::string_view name, FileInfo& info, std::string& path);
 
   std::string root_;
+  // Reads too resolve names beneath the root without following links.
+  bool beneath_reads_ = false;
 };
 
 }  // namespace quib

@@ -17,75 +17,15 @@
 
 #include "diag/log.h"
 #include "storage/directory_wildcard.h"
+#include "storage/os_file_helpers.h"
 #include "storage/storage_path.h"
 
 namespace quib {
 namespace {
 
-constexpr int64_t kLargestFileSize = std::numeric_limits<int32_t>::max();
-
-// Closes a descriptor on every way out of a scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  // Closes now and reports whether the close (which can report a delayed write error) worked.
-  bool close() {
-    int fd = release();
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-struct DirectoryCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using DirectoryPtr = std::unique_ptr<DIR, DirectoryCloser>;
-
-bool IsDotOrDotDot(const char* name) {
-  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
-// The names in a directory, "." and ".." left out.
-std::optional<std::vector<std::string>> ReadDirectoryNames(DIR* dir) {
-  std::vector<std::string> names;
-  errno = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (!IsDotOrDotDot(entry->d_name)) names.emplace_back(entry->d_name);
-    errno = 0;
-  }
-  if (errno != 0) return std::nullopt;
-  return names;
-}
-
 bool PathExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
-}
-
-bool SizeFits(const std::string& path, const struct stat& st) {
-  if (S_ISDIR(st.st_mode) || st.st_size <= kLargestFileSize) return true;
-  LogPrintf("Storage: %s is 2 GiB or larger, which the engine can't handle; ignored.",
-            path.c_str());
-  return false;
-}
-
-FileInfo InfoOf(const struct stat& st) {
-  FileInfo info;
-  info.size = S_ISDIR(st.st_mode) ? -1 : static_cast<int32_t>(st.st_size);
-  return info;
 }
 
 // The entry of directory whose name equals name without regard to ASCII case.
@@ -107,60 +47,6 @@ std::string DirectoryOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
-}
-
-// Writes until everything is written or the system refuses more; returns the bytes written
-// (errno tells why when that is short).
-size_t WriteAll(int fd, const uint8_t* data, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (n == 0) {
-      errno = EIO;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return done;
-}
-
-bool SyncDirectory(const std::string& directory) {
-  FileDescriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return fd.get() >= 0 && ::fsync(fd.get()) == 0;
-}
-
-WriteResult Failure(WriteOutcome outcome, size_t written, int error) {
-  return WriteResult{outcome, written, error};
-}
-
-// Empties the directory open as fd (the descriptor is taken over).
-bool EmptyDirectory(int fd) {
-  DirectoryPtr dir(::fdopendir(fd));
-  if (!dir) {
-    ::close(fd);
-    return false;
-  }
-  // The names are read first so that the listing is not changed while it is read.
-  std::optional<std::vector<std::string>> names = ReadDirectoryNames(dir.get());
-  if (!names) return false;
-  int dir_fd = ::dirfd(dir.get());
-  for (const std::string& name : *names) {
-    struct stat st;
-    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (S_ISDIR(st.st_mode)) {
-      // O_NOFOLLOW: if the entry was swapped for a link since fstatat, the open fails.
-      int sub = ::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (sub < 0 || !EmptyDirectory(sub)) return false;
-      if (::unlinkat(dir_fd, name.c_str(), AT_REMOVEDIR) != 0) return false;
-    } else if (::unlinkat(dir_fd, name.c_str(), 0) != 0) {
-      return false;
-    }
-  }
-  return true;
 }
 
 bool IsLinkToDirectory(const std::string& path) {
@@ -298,22 +184,7 @@ bool RemoveDirectoryContents(const std::string& path) {
 }
 
 bool RenamePath(const std::string& old_path, const std::string& new_path) {
-  if (::renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) == 0) {
-    return true;
-  }
-  if (errno != EINVAL && errno != ENOSYS) return false;
-
-  // The file system cannot rename without replacing. A file is linked under its new name
-  // (which fails when the name is taken) and then unlinked under the old one.
-  struct stat st;
-  if (::lstat(old_path.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode)) {
-    if (::link(old_path.c_str(), new_path.c_str()) == 0) return ::unlink(old_path.c_str()) == 0;
-    if (errno == EEXIST) return false;
-  }
-  // No hard links here either: check, then rename.
-  if (::lstat(new_path.c_str(), &st) == 0 || errno != ENOENT) return false;
-  return ::rename(old_path.c_str(), new_path.c_str()) == 0;
+  return RenameAt(AT_FDCWD, old_path, AT_FDCWD, new_path);
 }
 
 bool DeletePath(const std::string& path) { return ::unlink(path.c_str()) == 0; }
@@ -323,43 +194,15 @@ bool CreateDirectoryPath(const std::string& path) {
 }
 
 WriteResult WriteFileReplacing(const std::string& path, const uint8_t* data, size_t size) {
-  std::string directory = DirectoryOf(path);
-  std::string temp_path = (directory == "/" ? "" : directory) + "/.quib-save-XXXXXX";
-  FileDescriptor fd(::mkostemp(temp_path.data(), O_CLOEXEC));
-  if (fd.get() < 0) return Failure(WriteOutcome::kOpenFailed, 0, errno);
-
-  struct stat old_file;
-  if (::stat(path.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode)) {
-    ::fchmod(fd.get(), old_file.st_mode & 07777);
-  }
-
-  WriteResult result;
-  result.written = WriteAll(fd.get(), data, size);
-  if (result.written < size) {
-    result = Failure(WriteOutcome::kShortWrite, result.written, errno);
-  } else if (::fsync(fd.get()) != 0 || !fd.close()) {
-    result = Failure(WriteOutcome::kSyncFailed, result.written, errno);
-  } else if (::rename(temp_path.c_str(), path.c_str()) != 0) {
-    result = Failure(WriteOutcome::kOpenFailed, result.written, errno);
-  } else {
-    if (!SyncDirectory(directory)) return Failure(WriteOutcome::kSyncFailed, size, errno);
-    return result;
-  }
-  fd.close();
-  ::unlink(temp_path.c_str());
-  return result;
+  FileDescriptor dir(::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return WriteResult{WriteOutcome::kOpenFailed, 0, errno};
+  size_t slash = path.rfind('/');
+  return ReplaceFileAt(dir.get(), slash == std::string::npos ? path : path.substr(slash + 1),
+                       data, size);
 }
 
 WriteResult WriteFileAppending(const std::string& path, const uint8_t* data, size_t size) {
-  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
-  if (fd.get() < 0) return Failure(WriteOutcome::kOpenFailed, 0, errno);
-  WriteResult result;
-  result.written = WriteAll(fd.get(), data, size);
-  if (result.written < size) return Failure(WriteOutcome::kShortWrite, result.written, errno);
-  if (::fsync(fd.get()) != 0 || !fd.close()) {
-    return Failure(WriteOutcome::kSyncFailed, result.written, errno);
-  }
-  return result;
+  return AppendFileAt(AT_FDCWD, path, data, size, 0);
 }
 
 }  // namespace quib

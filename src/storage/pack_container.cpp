@@ -222,12 +222,7 @@ FileBuffer PackContainer::Load(std::string_view name) {
 }
 
 FileBuffer PackContainer::loadEntry(const PackEntry& entry) {
-  FileBuffer stored;
-  try {
-    stored = FileBuffer::Allocate(entry.stored_size);
-  } catch (const std::bad_alloc&) {
-    QUIB_ERROR("Storage:Pack: Can't allocate memory for %s", entry.name.c_str());
-  }
+  FileBuffer stored = AllocateLoadedFile(entry.stored_size, "Storage:Pack", entry.name.c_str());
   size_t got = ReadAt(fd_, stored.data.get(), stored.size, entry.offset);
   if (got != stored.size) {
     QUIB_ERROR("Storage:Pack: Loading %s - received %d bytes, expected %d", entry.name.c_str(),

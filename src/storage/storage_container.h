@@ -18,6 +18,16 @@ struct FileInfo {
 // A name already present is never replaced, so the first container in search order wins.
 using SearchResults = std::map<std::string, FileInfo, std::less<>>;
 
+// The largest file one load brings into memory (the README lists it with the engine's other
+// limits). A file or archive entry that is larger is refused before anything is allocated,
+// however small the archive that claims it.
+inline constexpr uint64_t kMaxLoadedFileSize = uint64_t{256} << 20;
+
+// A buffer for a file of size bytes that a container is loading: fatal, naming the file,
+// when size is past kMaxLoadedFileSize or memory runs short. who prefixes the message
+// ("Storage:Zip").
+FileBuffer AllocateLoadedFile(uint64_t size, const char* who, const char* name);
+
 class StorageContainer {
  public:
   StorageContainer() = default;

@@ -25,9 +25,12 @@ struct EntryCloser {
 };
 using EntryPtr = std::unique_ptr<zip_file_t, EntryCloser>;
 
-ArchivePtr OpenArchive(const std::string& path, std::string* why = nullptr) {
+// On failure why says libzip's reason and missing whether the file is simply not there.
+ArchivePtr OpenArchive(const std::string& path, std::string* why = nullptr,
+                       bool* missing = nullptr) {
   int code = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  if (missing) *missing = !archive && code == ZIP_ER_NOENT;
   if (!archive && why) {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
@@ -98,9 +101,16 @@ std::optional<ZipEntry> FindFirstAccepted(const std::string& path, std::string_v
 }  // namespace
 
 bool ZipContainer::Open(const std::string& path, const std::string& password) {
-  ArchivePtr archive = OpenArchive(path);
-  if (!archive) {
+  std::string why;
+  bool missing = false;
+  ArchivePtr archive = OpenArchive(path, &why, &missing);
+  if (!archive && missing) {
     LogPrintf("Storage: %s not found, skipping ZIP container.", path.c_str());
+    return false;
+  }
+  if (!archive) {
+    LogPrintf("Storage: %s exists but can't be read as a ZIP archive (%s), skipping ZIP "
+              "container.", path.c_str(), why.c_str());
     return false;
   }
   WalkEntries(archive.get(), [&](const ZipEntry& entry) {
@@ -171,6 +181,8 @@ FileBuffer ZipContainer::Load(std::string_view name) {
 
 FileBuffer ZipContainer::loadEntry(const ZipEntry& entry) const {
   const char* name = entry.name.c_str();
+  // The recorded size is checked before anything is opened or allocated.
+  FileBuffer buffer = AllocateLoadedFile(entry.size, "Storage:Zip", name);
   std::string why;
   ArchivePtr archive = OpenArchive(path_, &why);
   if (!archive) {
@@ -182,13 +194,6 @@ FileBuffer ZipContainer::loadEntry(const ZipEntry& entry) const {
   if (!file) {
     LogPrintf("Storage:Zip: %s: %s", name, zip_strerror(archive.get()));
     QUIB_ERROR("Storage:Zip: Can't open file %s", name);
-  }
-  if (entry.size > kLargestEntry) QUIB_ERROR("Storage:Zip: Can't allocate memory for %s", name);
-  FileBuffer buffer;
-  try {
-    buffer = FileBuffer::Allocate(static_cast<size_t>(entry.size));
-  } catch (const std::bad_alloc&) {
-    QUIB_ERROR("Storage:Zip: Can't allocate memory for %s", name);
   }
 
   size_t done = 0;

@@ -135,6 +135,69 @@ TEST_F(LogTest, UnwritableLogFileTurnsFileLoggingOffInsteadOfFailing) {
   EXPECT_NE(err.find("second"), std::string::npos);
 }
 
+// A run of identical lines reaches the file once, followed by one line with the count, when a
+// different line comes, at LogSync, or when the file is closed; stderr and the console still
+// see every line.
+TEST_F(LogTest, RepeatedLinesAreFoldedIntoOneLineWithACount) {
+  std::string seen;
+  LogSetConsoleSink([&seen](std::string_view line) { seen.append(line); });
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 5; ++i) LogPrintf("queue full");
+  LogPrintf("other");
+  LogPrintf("other");
+  LogPrintf("queue full");
+  EXPECT_EQ(Logged(), "queue full\n(the line above was repeated 4 more times)\nother\n"
+                      "(the line above was repeated 1 more time)\nqueue full\n");
+  LogPrintf("queue full");
+  LogPrintf("queue full");
+  LogSync();
+  EXPECT_EQ(Logged(), "queue full\n(the line above was repeated 4 more times)\nother\n"
+                      "(the line above was repeated 1 more time)\nqueue full\n"
+                      "(the line above was repeated 2 more times)\n");
+  // After a sync the next identical line starts a new run; closing writes a pending count.
+  LogPrintf("queue full");
+  LogPrintf("queue full");
+  LogSetFile("");
+  std::string err = testing::internal::GetCapturedStderr();
+  LogSetConsoleSink(nullptr);
+  EXPECT_EQ(Logged(), "queue full\n(the line above was repeated 4 more times)\nother\n"
+                      "(the line above was repeated 1 more time)\nqueue full\n"
+                      "(the line above was repeated 2 more times)\nqueue full\n"
+                      "(the line above was repeated 1 more time)\n");
+  size_t count = 0;
+  for (size_t at = seen.find("queue full"); at != std::string::npos;
+       at = seen.find("queue full", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 10u);
+  EXPECT_EQ(err, seen);
+}
+
+// Each line is in the file as soon as LogPrintf returns (one write, no buffering), and a
+// fatal report writes the count of the lines before it first.
+TEST_F(LogTest, EveryLineIsInTheFileAtOnceAndAFatalReportEndsARun) {
+  LogPrintf("first");
+  EXPECT_EQ(Logged(), "first\n");
+  LogPrintf("first");
+  EXPECT_THROW(ReportError("x.cpp", 3, "stop"), ErrorException);
+  EXPECT_EQ(Logged(), "first\n(the line above was repeated 1 more time)\n\n----------\n"
+                      "ERROR AT x.cpp, LINE 3:\nstop\n");
+}
+
+// A log.txt planted as a symbolic link is not written through.
+TEST_F(LogTest, LogFileThatIsALinkIsNotWrittenThrough) {
+  std::string target = folder_ + "/elsewhere.txt";
+  std::ofstream(target) << "kept";
+  LogSetFile("");
+  ASSERT_EQ(::symlink(target.c_str(), path_.c_str()), 0);
+  LogSetFile(path_);
+  testing::internal::CaptureStderr();
+  LogPrintf("line");
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ReadFile(target), "kept");
+  EXPECT_NE(err.find("file logging is off"), std::string::npos) << err;
+}
+
 TEST_F(LogTest, ConsoleSinkReceivesEveryLine) {
   std::string seen;
   LogSetConsoleSink([&seen](std::string_view line) { seen.append(line); });

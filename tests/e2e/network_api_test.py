@@ -345,7 +345,7 @@ function render() end
             time.sleep(0.05)
         self.assertEqual(opened.read_text().splitlines(),
                          ["1", "https://example.com/page?x=1&y=$(touch%20pwned);id"])
-        self.assertEqual(run.log().count("Net: only http:// and https:// pages are opened"), 2)
+        self.assertEqual(run.log_count("Net: only http:// and https:// pages are opened"), 2)
         self.assertFalse((self.game / "pwned").exists())
 
     def test_missing_opener_is_logged_and_the_game_goes_on(self):

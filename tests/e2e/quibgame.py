@@ -4,6 +4,7 @@ Each game gets its own temporary folder with its own user data root, runtime fol
 so tests never share a single-instance lock or a writable directory and can run in parallel.
 """
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -58,6 +59,22 @@ class Run:
 
     def log(self):
         return self.file("user/log.txt")
+
+    def log_count(self, text):
+        """How many logged lines hold text, counting the identical lines the log folded
+        into "(the line above was repeated N more times)"."""
+        count = 0
+        previous_matched = False
+        for line in self.log().splitlines():
+            folded = re.fullmatch(r"\(the line above was repeated (\d+) more times?\)", line)
+            if folded:
+                if previous_matched:
+                    count += int(folded.group(1))
+                previous_matched = False
+                continue
+            previous_matched = text in line
+            count += previous_matched
+        return count
 
 
 class GameTestCase(unittest.TestCase):

@@ -92,6 +92,38 @@ TEST(Interpolator, ParsesTheDocumentedExample) {
   EXPECT_FLOAT_EQ(interpolator.value(), 0);
 }
 
+// Keys out of order are put in time order, keys of equal time keep their text order, and an
+// easing word stays with the key it followed, wherever that key lands.
+TEST(Interpolator, KeysAreOrderedByTimeStablyWithTheirEasings) {
+  Interpolator interpolator;
+  interpolator.setCurve("3=30 1=10 decelerate 2=20 1=11 cosine 0=0 2=21 +1=31 accelerate");
+  const std::vector<std::pair<float, float>> expected = {
+      {0, 0}, {1, 10}, {1, 11}, {2, 20}, {2, 21}, {3, 30}, {3, 31}};
+  ASSERT_EQ(interpolator.keys().size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_FLOAT_EQ(interpolator.keys()[i].time, expected[i].first) << i;
+    EXPECT_FLOAT_EQ(interpolator.keys()[i].value, expected[i].second) << i;
+  }
+  EXPECT_EQ(interpolator.keys()[1].easing, Easing::kDecelerate);
+  EXPECT_EQ(interpolator.keys()[2].easing, Easing::kCosine);
+  EXPECT_EQ(interpolator.keys()[6].easing, Easing::kAccelerate);
+  EXPECT_EQ(interpolator.keys()[0].easing, Easing::kDefault);
+  EXPECT_FLOAT_EQ(interpolator.value(), 0);
+}
+
+// A long curve written backwards comes out in time order with every key.
+TEST(Interpolator, ALongReversedCurveKeepsEveryKeyInOrder) {
+  std::string text;
+  for (int i = 20000; i >= 0; --i) text += std::to_string(i) + "=" + std::to_string(i % 7) + " ";
+  Interpolator interpolator;
+  interpolator.setCurve(text);
+  ASSERT_EQ(interpolator.keys().size(), 20001u);
+  for (size_t i = 0; i < interpolator.keys().size(); ++i) {
+    ASSERT_FLOAT_EQ(interpolator.keys()[i].time, static_cast<float>(i));
+    ASSERT_FLOAT_EQ(interpolator.keys()[i].value, static_cast<float>(i % 7));
+  }
+}
+
 TEST(Interpolator, FewerThanTwoKeysLeaveZeroAndNothingPlaying) {
   for (const char* curve : {"2=5", "", "loop ping", "nan=3 1=2", "inf=1 2=inf"}) {
     Interpolator interpolator(7);

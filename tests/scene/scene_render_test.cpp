@@ -145,6 +145,29 @@ TEST_F(SceneRenderTest, GridSizesThatCannotBeDrawnAreRefused) {
   EXPECT_EQ(LogCount("need more than 65535 vertices"), 1);
 }
 
+// Counts at the edge of the int range (and beyond it) must neither wrap past the vertex
+// limit nor reach the mesh: each is refused and the previous grid kept and drawable.
+TEST_F(SceneRenderTest, GridSizesNearTheIntLimitAreRefusedWithoutWrapping) {
+  const char* cases[][2] = {{"2147483647", "1"},  {"1", "2147483647"},
+                            {"2147483647", "2147483647"}, {"1e300", "2"},
+                            {"2", "-1e300"}, {"0/0", "0/0"}};
+  for (const auto& c : cases) {
+    Run(std::string("s = new_scene('l') o = obj(s:layer('l'), 'o') g = AnimatedGridComponent() "
+                    "o:attach_component(g) g:setup{bitmap = 'sheet.png', sprite = 'wide', "
+                    "rows = 2, columns = 2} g:setup{rows = ") +
+        c[0] + ", columns = " + c[1] + "}");
+    auto* grid = Global<AnimatedGridComponent>("g");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_GE(grid->rows(), 1) << c[0] << " x " << c[1];
+    EXPECT_GE(grid->columns(), 1) << c[0] << " x " << c[1];
+    EXPECT_LE(static_cast<long long>(grid->rows() + 1) * (grid->columns() + 1), 65535);
+    EXPECT_EQ(grid->mesh().size(),
+              static_cast<size_t>((grid->rows() + 1) * (grid->columns() + 1)));
+    RenderScene();
+  }
+  EXPECT_EQ(LogCount("need more than 65535 vertices"), 4);
+}
+
 TEST_F(SceneRenderTest, APrerenderedLayerIsCapturedOnceAndDrawnAsOneImage) {
   Run(kBitmapHelper);
   Run(R"(

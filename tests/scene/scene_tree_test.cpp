@@ -320,5 +320,19 @@ TEST_F(SceneTreeTest, AttachingTwiceIsRefused) {
   EXPECT_THROW(Run("l:attach_object(o)"), ErrorException);
 }
 
+// A scheduled call that drops the last reference to its scene and collects garbage runs
+// inside the scene's own update: the scene must outlive that update.
+TEST_F(SceneTreeTest, SceneDroppedByAScheduledCallOutlivesItsUpdate) {
+  Run(R"(
+    local s = Scene() local l2 = Layer() s:attach_layer(l2) l2:setup{id = "x"}
+    function l2:f() s[0] = nil s = nil collectgarbage() collectgarbage() ev('fired') end
+    l2:schedule_call("f", 0)
+    local s2 = s s2:update(1)
+    ev('returned')
+  )");
+  EXPECT_EQ(Events(), "fired returned");
+  Run("collectgarbage() collectgarbage()");
+}
+
 }  // namespace
 }  // namespace quib::test

@@ -323,6 +323,86 @@ TEST_F(LuaBoundTest, CallingTheFinalizerByHandCannotFreeAnEngineObject) {
   EXPECT_NE(log.find("deleted C++ object of TestNode type"), std::string::npos);
 }
 
+// A script with the debug library removes every anchor of an attached object (its binding,
+// the anchor of its userdata, field 0) and lets the collector free the userdata; deleting the
+// object afterwards must not write into the freed block.
+TEST_F(LuaBoundTest, AttachedObjectWhoseAnchorsAScriptRemovedIsDeletedSafely) {
+  Run(R"(
+    parent = TestNode() child = TestNode() child:set_name('orphan') parent:attach(child)
+    local ud = child[0]
+    local registry = debug.getregistry()
+    for key, value in pairs(registry) do
+      if value == child then registry[key] = nil end
+      if type(value) == 'table' then
+        for inner, held in pairs(value) do
+          if held == ud then value[inner] = nil end
+        end
+      end
+    end
+    child[0] = nil
+    ud = nil
+    collectgarbage() collectgarbage()
+    parent:remove_children()
+  )");
+  EXPECT_TRUE(WasDestroyed("orphan"));
+  EXPECT_EQ(Eval("parent:child('orphan')"), "nil");
+}
+
+// A copy of the userdata kept by the script while its anchors are removed still reads as
+// deleted once the engine deleted the object.
+TEST_F(LuaBoundTest, KeptUserdataOfAnObjectWithoutAnchorsReadsAsDeleted) {
+  Run(R"(
+    parent = TestNode() child = TestNode() child:set_name('kept') parent:attach(child)
+    kept = child[0]
+    local registry = debug.getregistry()
+    for key, value in pairs(registry) do
+      if value == child then registry[key] = nil end
+    end
+    parent:remove_children()
+    copy = {[0] = kept, name = child.name}
+  )");
+  EXPECT_TRUE(WasDestroyed("kept"));
+  std::string log = RunFatal("copy:name()");
+  EXPECT_NE(log.find("deleted C++ object of TestNode type"), std::string::npos);
+}
+
+// destroyed(name): whether the test node of that name was deleted so far.
+int LuaDestroyed(lua_State* state) {
+  lua_pushboolean(state, WasDestroyed(luaL_checkstring(state, 1)));
+  return 1;
+}
+
+// The object of a running method outlives a callback that drops the last reference to it;
+// the collector deletes it once the method returned.
+TEST_F(LuaBoundTest, MethodKeepsItsObjectAliveWhileACallbackDropsIt) {
+  lua_register(state_, "destroyed", LuaDestroyed);
+  Run(R"(
+    root = TestNode() root:set_name('root') leaf = TestNode() leaf:set_name('leaf')
+    root:attach(leaf)
+    function leaf.on_drop()
+      root[0] = nil root = nil collectgarbage() collectgarbage()
+      during = destroyed('root')
+    end
+    local r = root
+    r:notify(false, 'on_drop', leaf)
+    r = nil
+    collectgarbage() collectgarbage()
+    after = destroyed('root')
+  )");
+  EXPECT_EQ(Eval("during"), "false");
+  EXPECT_EQ(Eval("after"), "true");
+  EXPECT_TRUE(WasDestroyed("leaf"));
+}
+
+// Results and arguments pass through the anchoring closure unchanged, however many.
+TEST_F(LuaBoundTest, MethodSeesExactlyItsOwnArgumentsAndReturnsItsResults) {
+  Run("n = TestNode() n:set_opt_value() a = n:value() n:set_opt_value(5, 6, 7) b = n:value() "
+      "count = select('#', n:name())");
+  EXPECT_EQ(Eval("a"), "-1");
+  EXPECT_EQ(Eval("b"), "5");
+  EXPECT_EQ(Eval("count"), "1");
+}
+
 TEST_F(LuaBoundTest, ClosingTheStateDeletesScriptOwnedTreesWhileUnbindingChildren) {
   Run("root = TestNode() root:set_name('root') a = TestNode() a:set_name('a') "
       "root:attach(a) b = TestLeaf() b:set_name('b') a:attach(b)");

@@ -113,6 +113,16 @@ TEST_F(DirectoryContainerTest, LoadDescramblesOnlyFilesWithTheMarker) {
   EXPECT_EQ(BytesOf(container.Load("plain.dat")), (Bytes{0x00, 0x0E, 0x41}));
 }
 
+// A file past the load limit (sparse: it takes no disk) is refused before its buffer exists.
+TEST_F(DirectoryContainerTest, FilesPastTheLoadLimitAreRefusedBeforeAllocating) {
+  WriteFile(Root("huge.bin"), "");
+  std::filesystem::resize_file(Root("huge.bin"), kMaxLoadedFileSize + 1);
+  EXPECT_THROW(container.Load("huge.bin"), ErrorException);
+  EXPECT_TRUE(log.contains("Can't load " + Root("huge.bin") + " - it is 268435457 bytes, more "
+                           "than the 268435456 bytes one loaded file may have"))
+      << log.text();
+}
+
 TEST_F(DirectoryContainerTest, LoadingADirectoryIsAnOpenFailure) {
   std::filesystem::create_directories(Root("folder"));
   EXPECT_THROW(container.Load("folder"), ErrorException);

@@ -307,6 +307,83 @@ TEST_F(PackToolTest, ExtractDoesNotFollowALinkAlreadyInTheTarget) {
   EXPECT_FALSE(fs::exists(outside / "x.txt"));
 }
 
+// An existing target with a "sub" link: "a.txt" would come first, "sub/b.txt" would fail.
+// Every path is checked before anything is written, so nothing is.
+TEST_F(PackToolTest, ExtractIntoATargetWithALinkWritesNothingAtAll) {
+  WriteBytes(dir_ / "two/a.txt", ToBytes("a"));
+  WriteBytes(dir_ / "two/sub/b.txt", ToBytes("b"));
+  fs::path target = dir_ / "target";
+  fs::path outside = dir_ / "outside";
+  fs::create_directories(target);
+  fs::create_directories(outside);
+  fs::create_directory_symlink(outside, target / "sub");
+  for (const char* command : {"pack", "zip"}) {
+    SCOPED_TRACE(command);
+    fs::path archive = dir_ / (std::string("two.") + command);
+    ASSERT_EQ(Tool({command, (dir_ / "two").string(), archive.string()}).status, 0);
+    CommandResult run = Tool({"extract", archive.string(), target.string()});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("is a symbolic link"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("nothing was written"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(target / "a.txt"));
+    EXPECT_TRUE(fs::is_empty(outside));
+  }
+}
+
+// A new target appears only whole: an entry that fails to read leaves neither the target nor
+// the hidden folder it was being built in; an existing target is checked entry by entry
+// (a folder where the archive has a file) before anything is written.
+TEST_F(PackToolTest, ExtractLeavesNothingHalfWritten) {
+  fs::path fresh = dir_ / "fresh";
+  fs::create_directories(fresh);
+  CommandResult corrupt = Tool({"extract", test::ArchiveFixture("zip_corrupt_stored.zip"),
+                                (fresh / "out").string()});
+  EXPECT_EQ(corrupt.status, 1) << corrupt.output;
+  EXPECT_TRUE(fs::is_empty(fresh)) << "no target, no work folder";
+
+  WriteBytes(dir_ / "pair/a.txt", ToBytes("a"));
+  WriteBytes(dir_ / "pair/x", ToBytes("x"));
+  fs::path archive = dir_ / "pair.pck";
+  ASSERT_EQ(Tool({"pack", (dir_ / "pair").string(), archive.string()}).status, 0);
+  fs::path target = dir_ / "existing";
+  fs::create_directories(target / "x");
+  CommandResult clash = Tool({"extract", archive.string(), target.string()});
+  EXPECT_EQ(clash.status, 1) << clash.output;
+  EXPECT_NE(clash.output.find("is not a regular file"), std::string::npos) << clash.output;
+  EXPECT_FALSE(fs::exists(target / "a.txt"));
+}
+
+// pack and zip refuse links of every kind in the source folder, naming the link.
+TEST_F(PackToolTest, PackAndZipRefuseSymbolicLinksInTheSource) {
+  WriteBytes(dir_ / "outside/secret.txt", ToBytes("secret"));
+  struct LinkCase {
+    const char* name;
+    fs::path target;
+    bool directory;
+  };
+  const LinkCase cases[] = {{"file_link", dir_ / "outside/secret.txt", false},
+                            {"dir_link", dir_ / "outside", true},
+                            {"dangling", dir_ / "outside/none.txt", false}};
+  for (const LinkCase& c : cases) {
+    fs::path source_dir = dir_ / (std::string("src_") + c.name);
+    WriteBytes(source_dir / "real.txt", ToBytes("real"));
+    if (c.directory) {
+      fs::create_directory_symlink(c.target, source_dir / c.name);
+    } else {
+      fs::create_symlink(c.target, source_dir / c.name);
+    }
+    for (const char* command : {"pack", "zip"}) {
+      SCOPED_TRACE(std::string(command) + " " + c.name);
+      fs::path archive = dir_ / (std::string(c.name) + "." + command);
+      CommandResult run = Tool({command, source_dir.string(), archive.string()});
+      EXPECT_EQ(run.status, 1) << run.output;
+      EXPECT_NE(run.output.find(c.name + std::string("\" is a symbolic link")), std::string::npos)
+          << run.output;
+      EXPECT_FALSE(fs::exists(archive));
+    }
+  }
+}
+
 TEST_F(PackToolTest, ScrambleAndUnscrambleSingleFiles) {
   fs::path plain = dir_ / "save.dat";
   fs::path scrambled = dir_ / "save.scr";

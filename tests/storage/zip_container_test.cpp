@@ -209,17 +209,77 @@ TEST(ZipContainerTest, SearchReportsFilesAndDirectoryEntries) {
   EXPECT_EQ(earlier["click.wav"].size, 99);
 }
 
+// A missing archive is "not found"; one that exists but is no readable ZIP archive says so,
+// with libzip's reason.
 TEST(ZipContainerTest, ArchivesThatCannotBeOpenedAreNotMounted) {
   test::TempDir folder;
   test::WriteFile(folder / "not_a_zip.pak", ToBytes("PK but not really a zip archive"));
-  for (std::string path : {folder / "missing.pak", folder / "not_a_zip.pak",
-                           folder.path()}) {
-    SCOPED_TRACE(path);
+  {
     LogCapture log;
+    std::string path = folder / "missing.pak";
     EXPECT_EQ(OpenZipContainer(path, kPassword), nullptr);
     EXPECT_TRUE(log.contains("Storage: " + path + " not found, skipping ZIP container."))
         << log.text();
   }
+  const std::pair<std::string, std::string> unreadable[] = {
+      {folder / "not_a_zip.pak", "Not a zip archive"}, {folder.path(), ""}};
+  for (const auto& [path, reason] : unreadable) {
+    SCOPED_TRACE(path);
+    LogCapture log;
+    EXPECT_EQ(OpenZipContainer(path, kPassword), nullptr);
+    EXPECT_TRUE(log.contains("Storage: " + path + " exists but can't be read as a ZIP archive (" +
+                             reason))
+        << log.text();
+    EXPECT_FALSE(log.contains("not found")) << log.text();
+  }
+}
+
+// One stored entry "big.bin" of three bytes whose central directory records
+// recorded_size: a small archive that claims a huge entry.
+std::vector<uint8_t> ZipClaimingSize(uint32_t recorded_size) {
+  std::vector<uint8_t> zip;
+  auto put = [&](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) zip.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  const std::string name = "big.bin";
+  const std::string data = "abc";
+  const uint32_t crc = static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+  put(0x04034b50, 4);  // local header
+  put(20, 2), put(0, 2), put(0, 2), put(0, 2), put(0x21, 2), put(crc, 4);
+  put(3, 4), put(3, 4), put(static_cast<uint32_t>(name.size()), 2), put(0, 2);
+  zip.insert(zip.end(), name.begin(), name.end());
+  zip.insert(zip.end(), data.begin(), data.end());
+  const uint32_t directory_offset = static_cast<uint32_t>(zip.size());
+  put(0x02014b50, 4);  // central directory entry
+  put(20, 2), put(20, 2), put(0, 2), put(0, 2), put(0, 2), put(0x21, 2), put(crc, 4);
+  put(3, 4), put(recorded_size, 4), put(static_cast<uint32_t>(name.size()), 2);
+  put(0, 2), put(0, 2), put(0, 2), put(0, 2), put(0, 4), put(0, 4);
+  zip.insert(zip.end(), name.begin(), name.end());
+  const uint32_t directory_size = static_cast<uint32_t>(zip.size()) - directory_offset;
+  put(0x06054b50, 4);  // end of central directory
+  put(0, 2), put(0, 2), put(1, 2), put(1, 2), put(directory_size, 4), put(directory_offset, 4);
+  put(0, 2);
+  return zip;
+}
+
+// The entry's recorded size past the load limit is refused before anything is allocated or
+// inflated; the same archive recording the true size loads.
+TEST(ZipContainerTest, EntryPastTheLoadLimitIsRefusedBeforeAllocating) {
+  test::TempDir folder;
+  test::WriteFile(folder / "true.pak", ZipClaimingSize(3));
+  auto honest = std::make_unique<ZipContainer>();
+  ASSERT_TRUE(honest->Open(folder / "true.pak", ""));
+  EXPECT_EQ(honest->Load("big.bin").text(), "abc");
+
+  test::WriteFile(folder / "bomb.pak", ZipClaimingSize(1u << 30));
+  auto bomb = std::make_unique<ZipContainer>();
+  ASSERT_TRUE(bomb->Open(folder / "bomb.pak", ""));
+  LogCapture log;
+  EXPECT_THROW(bomb->Load("big.bin"), ErrorException);
+  EXPECT_TRUE(log.contains("Storage:Zip: Can't load big.bin - it is 1073741824 bytes, more than "
+                           "the 268435456 bytes one loaded file may have"))
+      << log.text();
 }
 
 TEST(ZipContainerTest, OpenZipContainerMountsAndLogs) {

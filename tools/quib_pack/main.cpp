@@ -45,7 +45,9 @@ constexpr char kUsage[] =
     "  extract ARCHIVE TARGET_DIR\n"
     "      Write every entry under TARGET_DIR as the engine reads it (pack entries\n"
     "      descrambled, ZIP entries decrypted). Archives with absolute names or \"..\"\n"
-    "      in a name are refused before anything is written.\n"
+    "      in a name are refused before anything is written, and so is an archive that\n"
+    "      would have to write through a symbolic link already in TARGET_DIR. A new\n"
+    "      TARGET_DIR appears only once everything is unpacked.\n"
     "  scramble INPUT OUTPUT\n"
     "      Write the scrambled form of one file.\n"
     "  unscramble INPUT OUTPUT\n"
@@ -163,6 +165,14 @@ int Extract(const std::vector<std::string>& args) {
   }
   ExtractTarget target(parsed.positional[1]);
   for (const ArchiveItem& item : items) {
+    std::string reason = target.conflict(item.name);
+    if (!reason.empty()) {
+      throw ToolError("refusing to unpack " + Quoted(parsed.positional[0]) + " into " +
+                      Quoted(parsed.positional[1]) + ": entry \"" + item.name +
+                      "\" can't be written (" + reason + "); nothing was written");
+    }
+  }
+  for (const ArchiveItem& item : items) {
     if (item.directory) {
       target.write(item.name, nullptr, 0);
       continue;
@@ -170,6 +180,7 @@ int Extract(const std::vector<std::string>& args) {
     FileBuffer content = reader->load(item);
     target.write(item.name, content.data.get(), content.size);
   }
+  target.commit();
   std::printf("%s: %zu entries unpacked\n", parsed.positional[1].c_str(), items.size());
   return 0;
 }

@@ -38,15 +38,75 @@ std::string UnsafeNameReason(std::string_view name) {
 
 ExtractTarget::ExtractTarget(const std::filesystem::path& directory) : directory_(directory) {
   std::error_code error;
-  std::filesystem::create_directories(directory, error);
-  fd_ = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat st;
+  if (::lstat(directory.c_str(), &st) != 0 && errno == ENOENT) {
+    std::filesystem::path parent = directory.parent_path();
+    if (parent.empty()) parent = ".";
+    std::filesystem::create_directories(parent, error);
+    std::string pattern =
+        (parent / ("." + directory.filename().string() + ".quib-extract-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) {
+      throw ToolError("can't create a folder beside " + Quoted(directory) + ": " +
+                      std::strerror(errno));
+    }
+    staging_ = pattern;
+  }
+  const std::filesystem::path& opened = staging_.empty() ? directory_ : staging_;
+  fd_ = ::open(opened.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) {
-    throw ToolError("can't open " + Quoted(directory) + ": " + std::strerror(errno));
+    int open_error = errno;
+    if (!staging_.empty()) std::filesystem::remove_all(staging_, error);
+    throw ToolError("can't open " + Quoted(directory) + ": " + std::strerror(open_error));
   }
 }
 
 ExtractTarget::~ExtractTarget() {
   if (fd_ >= 0) ::close(fd_);
+  // Not committed: the half-built folder goes (remove_all deletes links, never follows them).
+  std::error_code error;
+  if (!staging_.empty()) std::filesystem::remove_all(staging_, error);
+}
+
+void ExtractTarget::commit() {
+  if (staging_.empty()) return;
+  if (::renameat2(AT_FDCWD, staging_.c_str(), AT_FDCWD, directory_.c_str(), RENAME_NOREPLACE) !=
+      0) {
+    throw ToolError("can't move the unpacked folder to " + Quoted(directory_) + ": " +
+                    std::strerror(errno));
+  }
+  staging_.clear();
+}
+
+std::string ExtractTarget::conflict(const std::string& name) const {
+  if (!staging_.empty()) return {};  // a new folder holds nothing yet
+  bool directory_entry = !name.empty() && name.back() == '/';
+  std::string path = directory_entry ? name.substr(0, name.size() - 1) : name;
+  int current = ::dup(fd_);
+  size_t start = 0;
+  std::string reason;
+  while (current >= 0) {
+    size_t slash = path.find('/', start);
+    bool last = slash == std::string::npos;
+    std::string walked = path.substr(0, last ? path.size() : slash);
+    std::string part = path.substr(start, walked.size() - start);
+    struct stat st;
+    if (::fstatat(current, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) break;  // new from here
+    std::string shown = Quoted(directory_ / walked);
+    if (S_ISLNK(st.st_mode)) {
+      reason = shown + " is a symbolic link";
+    } else if ((!last || directory_entry) && !S_ISDIR(st.st_mode)) {
+      reason = shown + " is not a folder";
+    } else if (last && !directory_entry && !S_ISREG(st.st_mode)) {
+      reason = shown + " is not a regular file";
+    }
+    if (!reason.empty() || last) break;
+    int next = ::openat(current, part.c_str(), kDirectoryFlags);
+    ::close(current);
+    current = next;
+    start = slash + 1;
+  }
+  if (current >= 0) ::close(current);
+  return reason;
 }
 
 // Opens (creating as needed) the directories of name[0, end) one component at a time.

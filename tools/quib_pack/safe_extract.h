@@ -13,20 +13,33 @@ std::string UnsafeNameReason(std::string_view name);
 
 // Creates files and directories below one directory. Every step below it is opened without
 // following symbolic links, so a link already there can't redirect a write elsewhere.
+//
+// Nothing is left half written. A target directory that does not exist yet is built as a
+// hidden folder beside it and renamed into place by commit(); without commit (a failure) that
+// folder is removed. Into a directory that exists, entries are written in place, so the
+// caller first asks conflict() about every entry and writes only when none has one.
 class ExtractTarget {
  public:
-  explicit ExtractTarget(const std::filesystem::path& directory);  // created when missing
+  explicit ExtractTarget(const std::filesystem::path& directory);
   ~ExtractTarget();
   ExtractTarget(const ExtractTarget&) = delete;
   ExtractTarget& operator=(const ExtractTarget&) = delete;
 
+  // Why name (which passed UnsafeNameReason) can't be written into what the target already
+  // holds - a symbolic link on its way, a file where a folder must be or the reverse - or
+  // empty when it can.
+  std::string conflict(const std::string& name) const;
   // name must have passed UnsafeNameReason; a name ending in "/" makes a directory.
   void write(const std::string& name, const uint8_t* data, size_t size);
+  // Puts a target that was built beside its place into that place.
+  void commit();
 
  private:
   int openDirectories(const std::string& name, size_t end) const;
 
   std::filesystem::path directory_;
+  // The hidden folder the target is built in, empty when writing in place.
+  std::filesystem::path staging_;
   int fd_ = -1;
 };
 

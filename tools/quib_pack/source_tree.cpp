@@ -29,6 +29,13 @@ std::vector<SourceFile> CollectSourceFiles(const fs::path& root,
   for (; it != fs::recursive_directory_iterator(); it.increment(error)) {
     if (error) throw ToolError("can't list " + Quoted(root) + ": " + error.message());
     const fs::directory_entry& entry = *it;
+    // A link would store whatever it points to (perhaps outside the folder) or be skipped
+    // without a word; neither is what the folder shows, so the packer stops.
+    if (entry.is_symlink(error)) {
+      throw ToolError(Quoted(entry.path()) +
+                      " is a symbolic link; archives store only real files and folders "
+                      "(replace the link with a copy of what it points to)");
+    }
     if (!entry.is_regular_file(error)) continue;
     if (!options.output.empty() && fs::equivalent(entry.path(), options.output, error)) continue;
     SourceFile file;

@@ -22,9 +22,9 @@ struct SourceTreeOptions {
   std::filesystem::path output;
 };
 
-// Every regular file under root (symbolic links to files included, linked directories not
-// followed), sorted by name in ascending order of unsigned bytes. Two files whose names
-// become equal, or a file of 2 GiB or more, is a ToolError.
+// Every regular file under root, sorted by name in ascending order of unsigned bytes. A
+// symbolic link anywhere under root (to a file, to a folder, or dangling), two files whose
+// names become equal, or a file of 2 GiB or more, is a ToolError.
 std::vector<SourceFile> CollectSourceFiles(const std::filesystem::path& root,
                                            const SourceTreeOptions& options);
 

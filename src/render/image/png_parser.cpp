@@ -25,7 +25,25 @@ struct PngDecodeState {
   png_uint_32 height;
   bool has_alpha;
   char reason[200];  // libpng's error text
+  size_t allocation_cap;  // the most libpng may allocate at once for this file
+  size_t refused;         // the largest allocation refused, 0 when none was
 };
+
+// libpng's own allocations (chunk buffers, rows, the inflater) never need more than the file
+// holds plus a fixed margin for rows and the inflater; a chunk that declares more is lying
+// about a file this small, and the allocation is refused instead of made.
+constexpr size_t kPngAllocationMargin = size_t{1} << 20;
+
+png_voidp AllocateForPng(png_structp png, png_alloc_size_t size) {
+  auto* state = static_cast<PngDecodeState*>(png_get_mem_ptr(png));
+  if (state && size > state->allocation_cap) {
+    if (size > state->refused) state->refused = size;
+    return nullptr;
+  }
+  return std::malloc(size);
+}
+
+void FreeForPng(png_structp, png_voidp pointer) { std::free(pointer); }
 
 // Copies the requested bytes from the cursor; never reads beyond the end of the file bytes.
 void ReadFromMemory(png_structp png, png_bytep out, size_t count) {
@@ -67,7 +85,8 @@ void WidenGreyRow(uint8_t* row, png_uint_32 width) {
 
 // Returns false with state->reason set when libpng fails; the pixels are then freed.
 bool DecodePng(PngDecodeState* state) {
-  state->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, OnPngError, OnPngWarning);
+  state->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, state, OnPngError, OnPngWarning,
+                                        state, AllocateForPng, FreeForPng);
   if (!state->png) return false;
   state->info = png_create_info_struct(state->png);
   if (!state->info) {
@@ -82,6 +101,15 @@ bool DecodePng(PngDecodeState* state) {
   }
   png_set_read_fn(state->png, state, ReadFromMemory);
   png_set_user_limits(state->png, kMaxSurfaceSide, kMaxSurfaceSide);
+  // libpng allocates a chunk's declared length before reading it. Only the chunks the
+  // picture needs are read (the critical ones and tRNS); every other chunk is skipped as it
+  // streams by, and AllocateForPng refuses what the file cannot hold.
+  static const png_byte kSkipped[] =
+      "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0"
+      "sRGB\0tEXt\0tIME\0zTXt";
+  png_set_keep_unknown_chunks(state->png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(state->png, PNG_HANDLE_CHUNK_NEVER, kSkipped,
+                              static_cast<int>(sizeof(kSkipped) / 5));
   png_set_sig_bytes(state->png, 0);
   png_read_info(state->png, state->info);
 
@@ -97,8 +125,8 @@ bool DecodePng(PngDecodeState* state) {
   const png_byte color_type = png_get_color_type(state->png, state->info);
   const bool colour = (color_type & PNG_COLOR_MASK_COLOR) != 0;
   state->has_alpha = (color_type & PNG_COLOR_MASK_ALPHA) != 0;
-  if (!SurfaceSizeFits(static_cast<int>(state->width), static_cast<int>(state->height))) {
-    png_error(state->png, "image size out of range");
+  if (!ImageSizeFits(static_cast<int>(state->width), static_cast<int>(state->height))) {
+    png_error(state->png, "image size out of range (more pixels than an image may have)");
   }
   const size_t row_bytes = static_cast<size_t>(state->width) * (colour ? 4 : 2);
   if (png_get_rowbytes(state->png, state->info) != row_bytes) {
@@ -125,7 +153,13 @@ DecodedImage PNGParser::parse(const uint8_t* bytes, size_t size) {
   PngDecodeState state{};
   state.next = bytes;
   state.left = bytes ? size : 0;
-  if (!DecodePng(&state)) {
+  state.allocation_cap = state.left + kPngAllocationMargin;
+  const bool decoded = DecodePng(&state);
+  if (state.refused) {
+    LogPrintf("PNGParser: refused to allocate %zu bytes while reading a file of %zu bytes",
+              state.refused, size);
+  }
+  if (!decoded) {
     if (state.reason[0]) LogPrintf("PNGParser: %s", state.reason);
     QUIB_ERROR("Problems loading PNG image.");
   }

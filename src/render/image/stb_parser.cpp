@@ -27,8 +27,9 @@ DecodedImage STBParser::parse(const uint8_t* bytes, size_t size) {
     LogPrintf("STBParser: %s", stbi_failure_reason());
     QUIB_ERROR("%s", kLoadFailed);
   }
-  if (!SurfaceSizeFits(width, height)) {
-    LogPrintf("STBParser: image size %dx%d out of range", width, height);
+  if (!ImageSizeFits(width, height)) {
+    LogPrintf("STBParser: image size %dx%d out of range (at most %d a side and %lld pixels)",
+              width, height, kMaxSurfaceSide, static_cast<long long>(kMaxImagePixels));
     QUIB_ERROR("%s", kLoadFailed);
   }
 
@@ -38,7 +39,7 @@ DecodedImage STBParser::parse(const uint8_t* bytes, size_t size) {
     LogPrintf("STBParser: %s", stbi_failure_reason());
     QUIB_ERROR("%s", kLoadFailed);
   }
-  if (!SurfaceSizeFits(width, height)) QUIB_ERROR("%s", kLoadFailed);
+  if (!ImageSizeFits(width, height)) QUIB_ERROR("%s", kLoadFailed);
 
   DecodedImage image;
   image.width = width;

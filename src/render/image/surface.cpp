@@ -22,6 +22,10 @@ bool SurfaceSizeFits(int width, int height) {
   return width > 0 && height > 0 && width <= kMaxSurfaceSide && height <= kMaxSurfaceSide;
 }
 
+bool ImageSizeFits(int width, int height) {
+  return SurfaceSizeFits(width, height) && int64_t{width} * height <= kMaxImagePixels;
+}
+
 Surface::~Surface() { FreeOwnedPixels(*this); }
 
 Surface::Surface(Surface&& other) noexcept

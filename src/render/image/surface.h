@@ -13,8 +13,16 @@ namespace quib {
 // pixel this keeps every byte count well inside size_t and int arithmetic.
 inline constexpr int kMaxSurfaceSide = 16384;
 
+// The most pixels one image file may decode to: 8192 x 8192 (256 MiB of RGBA), as large as
+// the biggest textures of the hardware class the engine was made for. The README lists it
+// with the engine's other limits.
+inline constexpr int64_t kMaxImagePixels = int64_t{8192} * 8192;
+
 // True when width x height is a size a surface may have (both sides 1..kMaxSurfaceSide).
 bool SurfaceSizeFits(int width, int height);
+// True when an image file of that size may be decoded: SurfaceSizeFits and at most
+// kMaxImagePixels pixels. Decoders check it before they allocate the picture.
+bool ImageSizeFits(int width, int height);
 // width x height x 4, for a size that SurfaceSizeFits accepts.
 inline size_t SurfaceByteCount(int width, int height) {
   return static_cast<size_t>(width) * static_cast<size_t>(height) * 4;

@@ -210,6 +210,95 @@ TEST_F(ImageLoaderTest, OversizedBmpHeaderIsRefusedBeforeDecoding) {
   EXPECT_TRUE(log.contains("out of range")) << log.text();
 }
 
+// A PNG chunk: length, type, data and CRC, as the file stores it. declared_length stands in
+// for the real length when it is not zero (a chunk that claims more than follows).
+std::vector<uint8_t> PngChunk(const char* type, const std::vector<uint8_t>& data,
+                              uint32_t declared_length = 0) {
+  std::vector<uint8_t> chunk;
+  uint32_t length = declared_length ? declared_length : static_cast<uint32_t>(data.size());
+  for (int i = 3; i >= 0; --i) chunk.push_back(static_cast<uint8_t>(length >> (8 * i)));
+  chunk.insert(chunk.end(), type, type + 4);
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
+  for (int i = 3; i >= 0; --i) chunk.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+  return chunk;
+}
+
+// The signature and an IHDR of width x height, 8-bit RGBA.
+std::vector<uint8_t> PngHeader(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> ihdr;
+  for (uint32_t v : {width, height}) {
+    for (int i = 3; i >= 0; --i) ihdr.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+  std::vector<uint8_t> chunk = PngChunk("IHDR", ihdr);
+  png.insert(png.end(), chunk.begin(), chunk.end());
+  return png;
+}
+
+// A header followed by a (broken) image data chunk, so that the decoder gets past the chunks
+// before the picture and checks the size.
+std::vector<uint8_t> PngWithData(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> png = PngHeader(width, height);
+  std::vector<uint8_t> idat = PngChunk("IDAT", {0x78, 0x9C, 0x03, 0x00});
+  png.insert(png.end(), idat.begin(), idat.end());
+  return png;
+}
+
+// A 57-byte file whose text (or unknown) chunk declares up to 2 GiB: the chunk is skipped as
+// it streams by, never allocated, and the file is refused for ending early.
+TEST_F(ImageLoaderTest, PngChunkDeclaringMoreThanTheFileHoldsIsNeverAllocated) {
+  const std::pair<const char*, uint32_t> chunks[] = {
+      {"tEXt", 1u << 30}, {"zTXt", 0x7FFFFFFFu}, {"iCCP", 1u << 30}, {"prIv", 1u << 30}};
+  for (const auto& [type, declared] : chunks) {
+    SCOPED_TRACE(type);
+    std::vector<uint8_t> bytes = PngHeader(1, 1);
+    std::vector<uint8_t> chunk = PngChunk(type, std::vector<uint8_t>(16, 'a'), declared);
+    bytes.insert(bytes.end(), chunk.begin(), chunk.end() - 4);  // no room for its CRC
+    ASSERT_EQ(bytes.size(), 57u);
+    LogCapture log;
+    EXPECT_THROW(PNGParser().parse(bytes.data(), bytes.size()), ErrorException);
+    EXPECT_TRUE(log.contains("Problems loading PNG image.")) << log.text();
+    EXPECT_FALSE(log.contains("refused to allocate")) << log.text();
+  }
+}
+
+// Sides within the limit, pixels past it: refused from the header, before the picture is
+// allocated, by both decoders.
+TEST_F(ImageLoaderTest, ImagesOfMorePixelsThanTheLimitAreRefusedFromTheirHeader) {
+  for (auto [width, height] : {std::pair{16384u, 16384u}, std::pair{8193u, 8192u},
+                               std::pair{16384u, 4097u}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    std::vector<uint8_t> bytes = PngWithData(width, height);
+    LogCapture log;
+    EXPECT_THROW(PNGParser().parse(bytes.data(), bytes.size()), ErrorException);
+    EXPECT_TRUE(log.contains("more pixels than an image may have")) << log.text();
+  }
+  // At the limit the header passes (the missing data then ends the decoding).
+  std::vector<uint8_t> at_limit = PngWithData(16384, 4096);
+  LogCapture log;
+  EXPECT_THROW(PNGParser().parse(at_limit.data(), at_limit.size()), ErrorException);
+  EXPECT_FALSE(log.contains("more pixels than an image may have")) << log.text();
+
+  std::vector<uint8_t> bmp(54, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, 54);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 9000);
+  put32(22, 9000);
+  bmp[26] = 1;
+  bmp[28] = 24;
+  LogCapture bmp_log;
+  EXPECT_THROW(STBParser().parse(bmp.data(), bmp.size()), ErrorException);
+  EXPECT_TRUE(bmp_log.contains("image size 9000x9000 out of range")) << bmp_log.text();
+}
+
 TEST_F(ImageLoaderTest, MissingFileIsReportedByStorage) {
   LogCapture log;
   Surface surface;
