@@ -8,6 +8,8 @@ pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 # stb_image and stb_vorbis: Debian builds their implementations into libstb; link it, never
 # compile them again.
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+# OpenAL Soft: the sound thread's device, sources and buffers.
+pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 find_package(ZLIB REQUIRED)
 find_package(Threads REQUIRED)
 if(QUIB_BUILD_TESTS)

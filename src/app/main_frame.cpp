@@ -10,6 +10,7 @@
 #include "render/render.h"
 #include "render/texture.h"
 #include "script/lua_base.h"
+#include "sound/sound.h"
 
 namespace quib {
 namespace {
@@ -22,12 +23,12 @@ bool ScreenshotKeyStruck() { return KeyStruck(kKeyF1) || KeyStruck(kKeyF12); }
 
 void LoseFocus() {
   LuaOnLostFocus();
-  // Sound pause joins here with its subsystem.
+  PostSoundCommand(SoundCommand{SoundCommandType::kPause, {}, true, 0.0f});
   ResetInputForFocusChange(false);
 }
 
 void RegainFocus() {
-  // Sound resume joins here with its subsystem.
+  PostSoundCommand(SoundCommand{SoundCommandType::kPause, {}, false, 0.0f});
   // The click that activated the window is not delivered.
   ResetInputForFocusChange(true);
   LuaOnRegainedFocus();
@@ -63,6 +64,8 @@ FrameState& TheFrameState() {
 }
 
 void MainFrame() {
+  // A fatal error on the sound thread ends the engine here, on the main thread.
+  RaiseSoundThreadFailure();
   FrameState& frame = TheFrameState();
   bool active = g_process.app_active && !g_process.minimized;
   if (active != frame.previous_active) {

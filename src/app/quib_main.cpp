@@ -20,6 +20,8 @@
 #include "scene/bitmap_component.h"
 #include "render/texture.h"
 #include "script/lua_base.h"
+#include "script/music_notice.h"
+#include "sound/sound.h"
 #include "storage/file_system_container.h"
 #include "storage/os_files.h"
 #include "storage/storage.h"
@@ -152,7 +154,14 @@ bool QuibInit() {
 
   // TrueType fonts join here.
   ResetInput();
-  // Sound, video and the console join here as they land.
+  if (g_config.disable_audio) {
+    LogPrintf("Sound: audio is disabled by the configuration");
+  } else {
+    // The thread reports the end of a music to the script's music_stopped.
+    SetMusicStoppedSink(PostMusicStopped);
+    StartSoundThread();
+  }
+  // Video and the console join here as they land.
 
   LuaInit();
   if (BatchLayerCount() == 0) AllocateBatchLayers(1);
@@ -165,7 +174,8 @@ bool QuibInit() {
 void QuibShutdown() {
   LuaDestroy();
   LuaCloseState();
-  // Fonts, sound and video are released here as they land.
+  // Fonts are released here as they land.
+  if (!g_config.disable_audio) StopSoundThread();
   ReleaseAllTextures();
   CloseRenderer();
   ReleaseBatchLayers();

@@ -120,7 +120,11 @@ void ReportError(const char* source_file, int line, const char* format, ...) {
   va_start(args, format);
   std::string message = FormatLimited(format, args);
   va_end(args);
-  std::string text = FormatErrorText(source_file, line, message);
+  ReportErrorText(FormatErrorText(source_file, line, message));
+}
+
+void ReportErrorText(std::string_view error_text) {
+  std::string text(error_text);
   LogText("\n----------");
   LogText(text);
   // A fatal error always reaches stderr; with the log on, LogText has echoed it already.

@@ -48,7 +48,7 @@ void RegisterFunctions(lua_State* state) {
   RegisterFileFunctions(state);
   RegisterAppFunctions(state);
 
-  // Sound: the snd_ functions (RegisterSoundFunctions) join here.
+  RegisterSoundFunctions(state);
 
   // Network: the net_ functions (RegisterNetworkFunctions) join here.
 

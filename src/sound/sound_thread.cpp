@@ -1,0 +1,224 @@
+// The sound thread, its command queue and the locks around the sound manager.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "base/engine_config.h"
+#include "diag/log.h"
+#include "sound/sound.h"
+#include "sound/sound_error.h"
+#include "sound/sound_manager.h"
+
+namespace quib {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The thread wakes at least this often.
+constexpr double kWakeSeconds = 0.05;
+// Longest step a fade advances by in one pass.
+constexpr double kMaxStepSeconds = 0.1;
+constexpr size_t kScratchBytes = 65536;
+
+struct SoundSystem {
+  std::mutex sound_lock;  // the manager, its channels and registry
+  std::mutex queue_lock;  // the queue only; taken after the sound lock when both are held
+  std::condition_variable wake;
+  std::deque<SoundCommand> queue;
+  std::unique_ptr<SoundManager> manager;
+  std::thread thread;
+  // True from the start of the thread until it ends or gives up on the device.
+  std::atomic<bool> running{false};
+  std::vector<uint8_t> scratch;
+  std::function<void(std::string_view)> music_stopped;
+
+  std::mutex failure_lock;
+  bool failed = false;
+  bool failure_raised = false;
+  std::string failure_text;  // empty: reported already (an ErrorException)
+};
+
+SoundSystem& System() {
+  static SoundSystem system;
+  return system;
+}
+
+double SecondsBetween(SteadyClock::time_point from, SteadyClock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+bool QueueEmpty(SoundSystem& system) {
+  std::lock_guard<std::mutex> guard(system.queue_lock);
+  return system.queue.empty();
+}
+
+// The loop of the running thread; returns after a shutdown command.
+void RunLoop(SoundSystem& system) {
+  SteadyClock::time_point last = SteadyClock::now();
+  std::unique_lock<std::mutex> lock(system.sound_lock);
+  for (;;) {
+    SteadyClock::time_point t0 = SteadyClock::now();
+    float dt = static_cast<float>(std::min(SecondsBetween(last, t0), kMaxStepSeconds));
+    last = t0;
+
+    bool shutdown = false;
+    for (;;) {
+      SoundCommand command;
+      {
+        std::lock_guard<std::mutex> guard(system.queue_lock);
+        if (system.queue.empty()) break;
+        command = std::move(system.queue.front());
+        system.queue.pop_front();
+      }
+      if (command.type == SoundCommandType::kShutdown) shutdown = true;
+      system.manager->Execute(command);
+    }
+    if (!shutdown) system.manager->Update(dt);
+    std::vector<SoundWarning> warnings = system.manager->TakeWarnings();
+    lock.unlock();
+
+    // Reported outside the lock: a warning may show a message box.
+    for (const SoundWarning& warning : warnings) {
+      ReportWarning(warning.source_file, warning.line, "%s", warning.text.c_str());
+    }
+    if (shutdown) return;
+
+    double wait = kWakeSeconds - SecondsBetween(t0, SteadyClock::now());
+    lock.lock();
+    if (wait > 0.0) {
+      system.wake.wait_for(lock, std::chrono::duration<double>(wait),
+                           [&system] { return !QueueEmpty(system); });
+    }
+  }
+}
+
+void RecordFailure(SoundSystem& system, std::string text) {
+  std::lock_guard<std::mutex> guard(system.failure_lock);
+  system.failed = true;
+  system.failure_text = std::move(text);
+}
+
+void SoundThreadMain() {
+  SoundSystem& system = System();
+  // Every lock is released by the time a fatal error arrives here.
+  try {
+    {
+      std::lock_guard<std::mutex> guard(system.sound_lock);
+      auto manager = std::make_unique<SoundManager>(system.scratch);
+      manager->SetMusicStoppedSink(system.music_stopped);
+      if (!manager->Open()) {
+        system.running = false;
+        return;
+      }
+      system.manager = std::move(manager);
+    }
+    RunLoop(system);
+  } catch (const SoundError& error) {
+    RecordFailure(system, error.text());
+  } catch (const ErrorException&) {
+    RecordFailure(system, std::string());
+  } catch (const std::exception& error) {
+    RecordFailure(system, FormatErrorText(__FILE__, __LINE__, error.what()));
+  }
+  system.running = false;
+}
+
+}  // namespace
+
+void SetMusicStoppedSink(std::function<void(std::string_view name)> sink) {
+  System().music_stopped = std::move(sink);
+}
+
+void StartSoundThread() {
+  SoundSystem& system = System();
+  if (system.thread.joinable()) return;
+  {
+    std::lock_guard<std::mutex> guard(system.failure_lock);
+    system.failed = false;
+    system.failure_raised = false;
+    system.failure_text.clear();
+  }
+  system.scratch.assign(kScratchBytes, 0);
+  system.running = true;
+  try {
+    system.thread = std::thread(SoundThreadMain);
+  } catch (const std::system_error&) {
+    system.running = false;
+    QUIB_ERROR("Couldn't start sound thread");
+  }
+}
+
+void StopSoundThread() {
+  SoundSystem& system = System();
+  if (!system.thread.joinable()) return;
+  PostSoundCommand(SoundCommand{SoundCommandType::kShutdown, {}, false, 0.0f});
+  system.thread.join();
+  system.running = false;
+  {
+    std::lock_guard<std::mutex> guard(system.sound_lock);
+    system.manager.reset();
+  }
+  {
+    std::lock_guard<std::mutex> guard(system.queue_lock);
+    system.queue.clear();
+  }
+  system.scratch.clear();
+  system.scratch.shrink_to_fit();
+  RaiseSoundThreadFailure();
+}
+
+void PostSoundCommand(const SoundCommand& command) {
+  SoundSystem& system = System();
+  if (g_config.disable_audio || !system.running) return;
+  {
+    std::lock_guard<std::mutex> guard(system.queue_lock);
+    system.queue.push_back(command);
+  }
+  std::lock_guard<std::mutex> guard(system.sound_lock);
+  system.wake.notify_one();
+}
+
+bool IsSoundPlaying(std::string_view pattern) {
+  SoundSystem& system = System();
+  if (g_config.disable_audio || !system.running) return false;
+  std::lock_guard<std::mutex> guard(system.sound_lock);
+  return system.manager && system.manager->ready() && system.manager->IsPlaying(pattern);
+}
+
+bool SoundAvailable() { return !g_config.disable_audio && System().running; }
+
+float SoundEffectsVolume() {
+  SoundSystem& system = System();
+  if (!SoundAvailable()) return -1.0f;
+  std::lock_guard<std::mutex> guard(system.sound_lock);
+  return system.manager ? system.manager->effects_volume() : 1.0f;
+}
+
+float SoundMusicVolume() {
+  SoundSystem& system = System();
+  if (!SoundAvailable()) return -1.0f;
+  std::lock_guard<std::mutex> guard(system.sound_lock);
+  return system.manager ? system.manager->music_volume() : 1.0f;
+}
+
+void RaiseSoundThreadFailure() {
+  SoundSystem& system = System();
+  std::string text;
+  {
+    std::lock_guard<std::mutex> guard(system.failure_lock);
+    if (!system.failed || system.failure_raised) return;
+    system.failure_raised = true;
+    text = system.failure_text;
+  }
+  if (text.empty()) throw ErrorException();
+  ReportErrorText(text);
+}
+
+}  // namespace quib
