@@ -28,6 +28,21 @@ constexpr double kMaxStepSeconds = 0.1;
 constexpr size_t kScratchBytes = 65536;
 
 struct SoundSystem {
+  // A process that ends without StopSoundThread (after a fatal error on the main thread)
+  // still stops the thread before its objects go.
+  ~SoundSystem() {
+    if (!thread.joinable()) return;
+    {
+      std::lock_guard<std::mutex> guard(queue_lock);
+      queue.push_back(SoundCommand{SoundCommandType::kShutdown, {}, false, 0.0f});
+    }
+    {
+      std::lock_guard<std::mutex> guard(sound_lock);
+      wake.notify_one();
+    }
+    thread.join();
+  }
+
   std::mutex sound_lock;  // the manager, its channels and registry
   std::mutex queue_lock;  // the queue only; taken after the sound lock when both are held
   std::condition_variable wake;
