@@ -3,6 +3,7 @@
 // them raises a Lua error, and with audio off they do nothing (queries answer false or 0).
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "script/lua_api_args.h"
@@ -18,10 +19,15 @@ void Post(SoundCommandType type, const char* name, bool flag, float value) {
 }
 
 // A fraction read back in percent: multiplied by 100, truncated, at most 100; 0 with audio
-// off.
-lua_Number VolumePercent(float fraction) {
-  if (fraction < 0.0f) return 0;
-  return std::min(100, static_cast<int>(fraction * 100.0f));
+// off. The fraction is a float, so a whole percent may be stored a hair below itself (0.53
+// is 0.529999...); the truncation forgives that much, so every whole percent set reads back
+// as itself while a real fraction of a percent (55.7) is still cut off.
+lua_Number VolumePercent(std::optional<float> fraction) {
+  constexpr double kFloatSlack = 1e-3;
+  if (!fraction) return 0;
+  double percent = static_cast<double>(*fraction) * 100.0;
+  percent += percent < 0.0 ? -kFloatSlack : kFloatSlack;
+  return std::min(100, static_cast<int>(percent));
 }
 
 // snd_load (): loads the sound folders "sounds/*", "voices/*" and "music/cutscenes/*".

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "sound/sound_command.h"
@@ -29,9 +30,9 @@ void StopSoundThread();
 void PostSoundCommand(const SoundCommand& command);
 // Whether an effect whose id begins with the pattern's text before its first "*" plays.
 bool IsSoundPlaying(std::string_view pattern);
-// The manager's effects and music volume as fractions; nothing (audio off) gives -1.
-float SoundEffectsVolume();
-float SoundMusicVolume();
+// The manager's effects and music volume as fractions; nothing while audio is off.
+std::optional<float> SoundEffectsVolume();
+std::optional<float> SoundMusicVolume();
 // Whether audio is working or may still start (the thread runs and has not given up).
 bool SoundAvailable();
 

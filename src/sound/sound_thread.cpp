@@ -209,16 +209,16 @@ bool IsSoundPlaying(std::string_view pattern) {
 
 bool SoundAvailable() { return !g_config.disable_audio && System().running; }
 
-float SoundEffectsVolume() {
+std::optional<float> SoundEffectsVolume() {
   SoundSystem& system = System();
-  if (!SoundAvailable()) return -1.0f;
+  if (!SoundAvailable()) return std::nullopt;
   std::lock_guard<std::mutex> guard(system.sound_lock);
   return system.manager ? system.manager->effects_volume() : 1.0f;
 }
 
-float SoundMusicVolume() {
+std::optional<float> SoundMusicVolume() {
   SoundSystem& system = System();
-  if (!SoundAvailable()) return -1.0f;
+  if (!SoundAvailable()) return std::nullopt;
   std::lock_guard<std::mutex> guard(system.sound_lock);
   return system.manager ? system.manager->music_volume() : 1.0f;
 }

@@ -82,14 +82,14 @@ class SoundThreadTest : public ::testing::Test {
 TEST_F(SoundThreadTest, CommandsPlayAndQueriesSeeTheManager) {
   Copy("gain_tone.wav", "sounds/ui_tone.wav");
   StartSoundThread();
-  EXPECT_FLOAT_EQ(SoundEffectsVolume(), 1.0f);
+  EXPECT_EQ(SoundEffectsVolume(), 1.0f);
   Post(SoundCommandType::kLoad, "sounds/*");
   Post(SoundCommandType::kPlaySound, "ui_tone", true, 1.0f);
   ASSERT_TRUE(test::WaitUntil([] { return IsSoundPlaying("ui_*"); }));
   Post(SoundCommandType::kEffectsVolume, "", false, 0.557f);
   Post(SoundCommandType::kMusicVolume, "", false, 0.25f);
   ASSERT_TRUE(test::WaitUntil([] { return SoundMusicVolume() == 0.25f; }));
-  EXPECT_FLOAT_EQ(SoundEffectsVolume(), 0.557f);
+  EXPECT_EQ(SoundEffectsVolume(), 0.557f);
   Post(SoundCommandType::kStopSound, "ui_");
   ASSERT_TRUE(test::WaitUntil([] { return !IsSoundPlaying("*"); }));
   // Warnings of the thread are reported once it has let go of the sound lock.
@@ -120,7 +120,7 @@ TEST_F(SoundThreadTest, AFatalErrorOnTheThreadEndsItAndIsRaisedOnTheCaller) {
   // Audio is off from then on; nothing blocks.
   Post(SoundCommandType::kPlaySound, "broken", false, 1.0f);
   EXPECT_FALSE(IsSoundPlaying("*"));
-  EXPECT_LT(SoundEffectsVolume(), 0.0f);
+  EXPECT_FALSE(SoundEffectsVolume());
   EXPECT_THROW(RaiseSoundThreadFailure(), ErrorException);
   EXPECT_TRUE(log_.contains("Wrong wave file"));
   // Raised once: stopping the thread afterwards is quiet.
@@ -133,8 +133,8 @@ TEST_F(SoundThreadTest, WithAudioDisabledEveryCallIsHarmless) {
   Post(SoundCommandType::kLoad, "sounds/*");
   Post(SoundCommandType::kPlaySound, "tone", true, 1.0f);
   EXPECT_FALSE(IsSoundPlaying("tone"));
-  EXPECT_LT(SoundEffectsVolume(), 0.0f);
-  EXPECT_LT(SoundMusicVolume(), 0.0f);
+  EXPECT_FALSE(SoundEffectsVolume());
+  EXPECT_FALSE(SoundMusicVolume());
   EXPECT_FALSE(SoundAvailable());
   EXPECT_NO_THROW(RaiseSoundThreadFailure());
   g_config.disable_audio = false;
