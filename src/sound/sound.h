@@ -7,7 +7,8 @@
 // lock, then the queue lock.
 //
 // Audio is off - every command dropped, every query answering false or 0 - when the
-// configuration disables it, when the thread was never started, or when no device opens.
+// configuration disables it, when no device opens, or once the thread has ended. Commands
+// posted before the thread starts wait for it.
 // A fatal error on the sound thread ends the thread; the main thread then ends the engine
 // with it through RaiseSoundThreadFailure.
 #pragma once
@@ -33,7 +34,7 @@ bool IsSoundPlaying(std::string_view pattern);
 // The manager's effects and music volume as fractions; nothing while audio is off.
 std::optional<float> SoundEffectsVolume();
 std::optional<float> SoundMusicVolume();
-// Whether audio is working or may still start (the thread runs and has not given up).
+// Whether audio is working or may still start (not disabled, not given up, not stopped).
 bool SoundAvailable();
 
 // Called on the sound thread, under the sound lock, with the name of a music that ended.

@@ -49,8 +49,10 @@ struct SoundSystem {
   std::deque<SoundCommand> queue;
   std::unique_ptr<SoundManager> manager;
   std::thread thread;
-  // True from the start of the thread until it ends or gives up on the device.
-  std::atomic<bool> running{false};
+  // Set when the thread gives up on the device, ends on a fatal error or is stopped: audio
+  // is off from then on. Before the thread starts, commands wait in the queue (a script's
+  // boot may load its sounds before the sound thread exists).
+  std::atomic<bool> off{false};
   std::vector<uint8_t> scratch;
   std::function<void(std::string_view)> music_stopped;
 
@@ -129,7 +131,7 @@ void SoundThreadMain() {
       auto manager = std::make_unique<SoundManager>(system.scratch);
       manager->SetMusicStoppedSink(system.music_stopped);
       if (!manager->Open()) {
-        system.running = false;
+        system.off = true;
         return;
       }
       system.manager = std::move(manager);
@@ -142,7 +144,7 @@ void SoundThreadMain() {
   } catch (const std::exception& error) {
     RecordFailure(system, FormatErrorText(__FILE__, __LINE__, error.what()));
   }
-  system.running = false;
+  system.off = true;
 }
 
 }  // namespace
@@ -161,11 +163,11 @@ void StartSoundThread() {
     system.failure_text.clear();
   }
   system.scratch.assign(kScratchBytes, 0);
-  system.running = true;
+  system.off = false;
   try {
     system.thread = std::thread(SoundThreadMain);
   } catch (const std::system_error&) {
-    system.running = false;
+    system.off = true;
     QUIB_ERROR("Couldn't start sound thread");
   }
 }
@@ -175,7 +177,7 @@ void StopSoundThread() {
   if (!system.thread.joinable()) return;
   PostSoundCommand(SoundCommand{SoundCommandType::kShutdown, {}, false, 0.0f});
   system.thread.join();
-  system.running = false;
+  system.off = true;
   {
     std::lock_guard<std::mutex> guard(system.sound_lock);
     system.manager.reset();
@@ -191,7 +193,7 @@ void StopSoundThread() {
 
 void PostSoundCommand(const SoundCommand& command) {
   SoundSystem& system = System();
-  if (g_config.disable_audio || !system.running) return;
+  if (g_config.disable_audio || system.off) return;
   {
     std::lock_guard<std::mutex> guard(system.queue_lock);
     system.queue.push_back(command);
@@ -202,12 +204,12 @@ void PostSoundCommand(const SoundCommand& command) {
 
 bool IsSoundPlaying(std::string_view pattern) {
   SoundSystem& system = System();
-  if (g_config.disable_audio || !system.running) return false;
+  if (g_config.disable_audio || system.off) return false;
   std::lock_guard<std::mutex> guard(system.sound_lock);
   return system.manager && system.manager->ready() && system.manager->IsPlaying(pattern);
 }
 
-bool SoundAvailable() { return !g_config.disable_audio && System().running; }
+bool SoundAvailable() { return !g_config.disable_audio && !System().off; }
 
 std::optional<float> SoundEffectsVolume() {
   SoundSystem& system = System();

@@ -60,8 +60,9 @@ class SoundGameTestCase(GameTestCase):
         path.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(FIXTURES / name, path)
 
-    def run_game(self, script, frames=200, dt=0.05, config=BASIC_CONFIG, extra=()):
-        self.make_game(config=config, init_lua=GAME + "function script()\n" + script + "\nend\n")
+    def run_game(self, script, frames=200, dt=0.05, config=BASIC_CONFIG, extra=(), prelude=""):
+        self.make_game(config=config, init_lua=GAME + prelude +
+                       "\nfunction script()\n" + script + "\nend\n")
         return self.run_headless(frames, dt, "--pace", *extra)
 
     def assertScriptDone(self, run):
@@ -78,8 +79,8 @@ class NullBackendTest(SoundGameTestCase):
         self.fixture("tone16_mono.wav", "data/sounds/ui/click.wav")
         self.fixture("gain_tone.wav", "data/sounds/ui_loop.wav")
         self.fixture("music_short.ogg", "data/music/jingle.ogg")
-        run = self.run_game(r"""
-          snd_load()
+        # The sounds are loaded in boot, before the sound thread exists.
+        run = self.run_game(prelude="function boot() snd_load() end", script=r"""
           snd_play_music("music/jingle", false)
           snd_play_sound("ui_loop", true, 50)
           snd_play_sound("nope")
