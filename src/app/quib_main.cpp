@@ -156,6 +156,11 @@ bool QuibInit() {
   ResetInput();
   if (g_config.disable_audio) {
     LogPrintf("Sound: audio is disabled by the configuration");
+  } else if (IsHeadless() && !std::getenv("ALSOFT_DRIVERS") && !std::getenv("ALSOFT_CONF")) {
+    // A headless run makes no sound unless the test or tool running it chose an OpenAL
+    // backend (the null backend, or the wave writer through a configuration file).
+    LogPrintf("Sound: off in a headless run without an OpenAL backend chosen");
+    TurnSoundOff();
   } else {
     // The thread reports the end of a music to the script's music_stopped.
     SetMusicStoppedSink(PostMusicStopped);

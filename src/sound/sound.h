@@ -28,6 +28,10 @@ void StartSoundThread();
 // failure of the thread that no frame has raised yet.
 void StopSoundThread();
 
+// Turns audio off for the rest of the run without starting the thread (queued commands are
+// dropped).
+void TurnSoundOff();
+
 void PostSoundCommand(const SoundCommand& command);
 // Whether an effect whose id begins with the pattern's text before its first "*" plays.
 bool IsSoundPlaying(std::string_view pattern);

@@ -191,6 +191,13 @@ void StopSoundThread() {
   RaiseSoundThreadFailure();
 }
 
+void TurnSoundOff() {
+  SoundSystem& system = System();
+  system.off = true;
+  std::lock_guard<std::mutex> guard(system.queue_lock);
+  system.queue.clear();
+}
+
 void PostSoundCommand(const SoundCommand& command) {
   SoundSystem& system = System();
   if (g_config.disable_audio || system.off) return;

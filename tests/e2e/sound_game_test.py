@@ -127,6 +127,16 @@ class NullBackendTest(SoundGameTestCase):
         self.assertIn("Failed to alcOpenDevice", log)
         self.assertIn("off: 0 0 false\n", log)
 
+    def test_a_headless_run_without_a_chosen_backend_is_silent(self):
+        self.env.pop("ALSOFT_DRIVERS", None)
+        self.env.pop("ALSOFT_CONF", None)
+        self.fixture("tone16_mono.wav", "data/sounds/click.wav")
+        run = self.run_game(OFF_SCRIPT)
+        log = self.assertScriptDone(run)
+        self.assertIn("Sound: off in a headless run without an OpenAL backend chosen", log)
+        self.assertNotIn("alcOpenDevice", log)
+        self.assertIn("off: 0 0 false\n", log)
+
     def test_audio_stays_off_when_the_configuration_disables_it(self):
         self.fixture("tone16_mono.wav", "data/sounds/click.wav")
         run = self.run_game(OFF_SCRIPT, config=BASIC_CONFIG + "disable_audio = true\n")
