@@ -314,6 +314,27 @@ TEST_F(SoundManagerTest, AStreamedLoopShorterThanABufferRepeatsWithinOneFill) {
   EXPECT_TRUE(manager_.IsPlaying("pad"));
 }
 
+TEST_F(SoundManagerTest, AStreamThatRanDryBeforeTheUpdateGoesOnWithTheRest) {
+  // 1.6 s of sound: two 64 KiB buffers hold 1.49 s of it.
+  Copy("loop_tone.wav", "sounds/long.wav");
+  Run(SoundCommandType::kLoad, "sounds/*");
+  PlaySound("long");
+  const SoundChannel& channel = manager_.effect_channel(0);
+  ASSERT_TRUE(channel.stream);
+  // No update comes round while both buffers play out (a thread woken late).
+  ASSERT_TRUE(test::WaitUntil([&] {
+    ALint processed = 0;
+    alGetSourcei(channel.source, AL_BUFFERS_PROCESSED, &processed);
+    return processed == 2 && channel.SourceState() == AL_STOPPED;
+  }));
+  manager_.Update(0.05f);
+  EXPECT_TRUE(channel.HasSound());
+  EXPECT_EQ(channel.SourceState(), AL_PLAYING);
+  ALint size = 0;
+  alGetBufferi(channel.stream_buffers[0], AL_SIZE, &size);
+  EXPECT_EQ(size, 141120 - 2 * 65536);
+}
+
 TEST_F(SoundManagerTest, ASoundThatCannotBeDecodedIsAFatalSoundError) {
   test::WriteFile(temp_ / "sounds/broken.wav", std::string("RIFF and nothing more"));
   Run(SoundCommandType::kLoad, "sounds/*");
