@@ -8,9 +8,15 @@ pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 # stb_image and stb_vorbis: Debian builds their implementations into libstb; link it, never
 # compile them again.
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+# Video: Ogg pages, the Theora decoder, and Vorbis for the audio headers of videos.
+pkg_check_modules(OGG REQUIRED IMPORTED_TARGET ogg)
+pkg_check_modules(THEORADEC REQUIRED IMPORTED_TARGET theoradec)
+pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbis)
 # OpenAL Soft: the sound thread's device, sources and buffers.
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 find_package(ZLIB REQUIRED)
+# HTTPS for the net jobs.
+find_package(OpenSSL REQUIRED)
 find_package(Threads REQUIRED)
 if(QUIB_BUILD_TESTS)
   find_package(GTest REQUIRED)

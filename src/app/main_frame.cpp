@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "diag/log.h"
 #include "input/input.h"
+#include "net/net_manager.h"
 #include "base/clock.h"
 #include "platform/raw_input.h"
 #include "render/render.h"
@@ -120,7 +121,8 @@ void MainUpdate(float dt) {
   UpdateKeyboard();
   // The profiler hot key (Alt+F9 in developer mode) joins here.
   if (KeyDown(kKeyAlt) && KeyStruck(kKeyEnter)) g_process.full_screen_toggle_requested = true;
-  // Net jobs and the console join here.
+  UpdateNetJobs();
+  // The console joins here.
   GameUpdate(dt);
 }
 

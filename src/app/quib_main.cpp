@@ -14,6 +14,7 @@
 #include "diag/log.h"
 #include "formats/qstore.h"
 #include "input/input.h"
+#include "net/net_manager.h"
 #include "platform/instance_lock.h"
 #include "platform/window.h"
 #include "render/render.h"
@@ -25,6 +26,7 @@
 #include "storage/file_system_container.h"
 #include "storage/os_files.h"
 #include "storage/storage.h"
+#include "video/theora_video_manager.h"
 
 namespace quib {
 namespace {
@@ -166,7 +168,8 @@ bool QuibInit() {
     SetMusicStoppedSink(PostMusicStopped);
     StartSoundThread();
   }
-  // Video and the console join here as they land.
+  CreateVideoManager();
+  // The console joins here as it lands.
 
   LuaInit();
   if (BatchLayerCount() == 0) AllocateBatchLayers(1);
@@ -179,8 +182,10 @@ bool QuibInit() {
 void QuibShutdown() {
   LuaDestroy();
   LuaCloseState();
+  ShutdownNetJobs();
   // Fonts are released here as they land.
   if (!g_config.disable_audio) StopSoundThread();
+  DestroyVideoManager();
   ReleaseAllTextures();
   CloseRenderer();
   ReleaseBatchLayers();

@@ -115,6 +115,10 @@ void CloseWindow() {
 bool WindowExists() { return State().window != nullptr; }
 SDL_Window* WindowHandle() { return State().window; }
 
+void MinimizeWindow() {
+  if (State().window) SDL_MinimizeWindow(State().window);
+}
+
 void WindowClientSize(int& width, int& height) {
   width = height = 0;
   if (State().window) SDL_GetWindowSize(State().window, &width, &height);

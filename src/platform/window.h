@@ -31,6 +31,8 @@ bool OpenWindow(const WindowSettings& settings, std::string& error_text);
 void CloseWindow();
 bool WindowExists();
 SDL_Window* WindowHandle();
+// Minimizes the window (nothing without one).
+void MinimizeWindow();
 // The client size actually obtained, in pixels.
 void WindowClientSize(int& width, int& height);
 // The screen's size, for full screen.

@@ -14,6 +14,7 @@
 #include "scene/box_shape_component.h"
 #include "scene/circle_shape_component.h"
 #include "scene/scene.h"
+#include "scene/video_player_component.h"
 
 namespace quib {
 namespace {
@@ -32,6 +33,7 @@ void RegisterClasses(lua_State* state) {
   RegisterLuaClass<BoxShapeComponent>(state);
   RegisterLuaClass<CircleShapeComponent>(state);
   RegisterLuaClass<AnimatedGridComponent>(state);
+  RegisterLuaClass<VideoPlayerComponent>(state);
 }
 
 // Every API function as a plain global, group by group in this order. Each group registers
@@ -50,7 +52,7 @@ void RegisterFunctions(lua_State* state) {
 
   RegisterSoundFunctions(state);
 
-  // Network: the net_ functions (RegisterNetworkFunctions) join here.
+  RegisterNetworkFunctions(state);
 
   // Last, so the engine's print replaces the base library's.
   RegisterMessageFunctions(state);
