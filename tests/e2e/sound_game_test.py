@@ -334,10 +334,14 @@ class WaveBackendTest(SoundGameTestCase):
         """, extra=("--input=input.txt",)))
         bursts = self.bursts(samples, rate, gap=0.3)
         self.assertEqual(len(bursts), 2, bursts)
-        silence = samples[bursts[0][1] + 1:bursts[1][0]]
-        # 20 frames of 0.05 s without focus.
+        # 20 frames of 0.05 s without focus; the mixer may ramp a paused voice down over a few
+        # milliseconds, so 20 ms at either edge are left out.
+        edge = rate // 50
+        silence = samples[bursts[0][1] + edge:bursts[1][0] - edge]
         self.assertGreater(len(silence) / rate, 0.7)
-        self.assertLessEqual(max(abs(s) for s in silence), 2)
+        loudest = max(range(len(silence)), key=lambda i: abs(silence[i]))
+        where = f"{silence[loudest]} at {loudest / rate:.3f} s of {len(silence) / rate:.3f} s"
+        self.assertLessEqual(abs(silence[loudest]), 2, where)
 
 
 if __name__ == "__main__":
