@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "diag/log.h"
-#include "sound/sound_error.h"
 
 namespace quib {
 namespace {
@@ -18,7 +17,7 @@ void CheckOpenALError() {
 }
 
 void SoundChannel::Prepare() {
-  if (ready) QUIB_SOUND_ERROR("INITIALIZED");
+  if (ready) QUIB_ERROR("INITIALIZED");
   alGenBuffers(2, stream_buffers);
   CheckOpenALError();
   alGenSources(1, &source);

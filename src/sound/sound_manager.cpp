@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "diag/log.h"
-#include "sound/sound_error.h"
 #include "storage/archive_name_match.h"
 #include "storage/storage.h"
 
@@ -44,8 +43,8 @@ bool SoundManager::Open() {
     return false;
   }
   context_ = alcCreateContext(device_, nullptr);
-  if (!context_) QUIB_SOUND_ERROR("Failed to alcCreateContext\n");
-  if (!alcMakeContextCurrent(context_)) QUIB_SOUND_ERROR("Failed to alcMakeContextCurrent\n");
+  if (!context_) QUIB_ERROR("Failed to alcCreateContext\n");
+  if (!alcMakeContextCurrent(context_)) QUIB_ERROR("Failed to alcMakeContextCurrent\n");
 
   alListener3f(AL_POSITION, 0.0f, 0.0f, 0.0f);
   CheckOpenALError();

@@ -3,7 +3,6 @@
 #include <climits>
 
 #include "diag/log.h"
-#include "sound/sound_error.h"
 
 // Debian's libstb holds the decoder's compiled code: only the declarations are wanted here.
 #define STB_VORBIS_HEADER_ONLY
@@ -15,7 +14,7 @@ QOggStream::~QOggStream() { Close(); }
 
 void QOggStream::Open(const std::string& file_path) {
   file_ = SoundFileReader::Open(file_path);
-  if (!file_) QUIB_SOUND_ERROR("OggStream(\"%s\") failed: fopen failed", file_path.c_str());
+  if (!file_) QUIB_ERROR("OggStream(\"%s\") failed: fopen failed", file_path.c_str());
 
   // The decoder reads the section from the current position to the end of the file.
   int error = VORBIS__no_error;
@@ -28,12 +27,12 @@ void QOggStream::Open(const std::string& file_path) {
     decoder_ = stb_vorbis_open_memory(file_->memory() + file_->Tell(), static_cast<int>(length),
                                       &error, nullptr);
   }
-  if (!decoder_) QUIB_SOUND_ERROR("OggStream(\"%s\") failed: %d", file_path.c_str(), error);
+  if (!decoder_) QUIB_ERROR("OggStream(\"%s\") failed: %d", file_path.c_str(), error);
 
   stb_vorbis_info info = stb_vorbis_get_info(decoder_);
   if (info.channels < 1 || info.sample_rate < 1 || info.sample_rate > INT_MAX) {
     Close();
-    QUIB_SOUND_ERROR("OggStream(\"%s\") failed: %d", file_path.c_str(), VORBIS_invalid_first_page);
+    QUIB_ERROR("OggStream(\"%s\") failed: %d", file_path.c_str(), VORBIS_invalid_first_page);
   }
   // More than two channels are delivered as stereo, and counted so.
   channels = info.channels > 2 ? 2 : info.channels;

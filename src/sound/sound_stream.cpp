@@ -1,6 +1,6 @@
+#include "diag/log.h"
 #include "sound/sound_stream.h"
 
-#include "sound/sound_error.h"
 #include "sound/sound_ogg.h"
 #include "sound/sound_wave.h"
 
@@ -23,7 +23,7 @@ std::unique_ptr<QSoundStream> CreateSoundStream(const std::string& path) {
   } else if (path.find(".wav") != std::string::npos) {
     stream = std::make_unique<QWaveStream>();
   } else {
-    QUIB_SOUND_ERROR("Unknown sound format for \"%s\"", path.c_str());
+    QUIB_ERROR("Unknown sound format for \"%s\"", path.c_str());
   }
   stream->path = path;
   stream->Open(path);

@@ -2,8 +2,8 @@
 //
 // A stream delivers 8-bit unsigned or 16-bit signed PCM, interleaved, in whole sample frames,
 // and can rewind to its first frame. QWaveStream reads uncompressed WAV files, QOggStream
-// decodes Ogg Vorbis. Every open failure is fatal (a SoundError, see sound_error.h); reads
-// never fail, they only deliver fewer bytes.
+// decodes Ogg Vorbis. Every open failure is fatal (ReportError); reads never fail,
+// they only deliver fewer bytes.
 #pragma once
 
 #include <cstddef>

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "base/engine_config.h"
+#include "diag/deferred_error.h"
 #include "diag/log.h"
 #include "sound/sound.h"
-#include "sound/sound_error.h"
 #include "sound/sound_manager.h"
 
 namespace quib {
@@ -124,7 +124,9 @@ void RecordFailure(SoundSystem& system, std::string text) {
 
 void SoundThreadMain() {
   SoundSystem& system = System();
-  // Every lock is released by the time a fatal error arrives here.
+  // A fatal error here must not show its box while the sound lock is held: it is thrown
+  // with its text, and by the time it arrives below every lock is released.
+  DeferFatalErrorsOnThisThread(true);
   try {
     {
       std::lock_guard<std::mutex> guard(system.sound_lock);
@@ -137,7 +139,7 @@ void SoundThreadMain() {
       system.manager = std::move(manager);
     }
     RunLoop(system);
-  } catch (const SoundError& error) {
+  } catch (const DeferredErrorException& error) {
     RecordFailure(system, error.text());
   } catch (const ErrorException&) {
     RecordFailure(system, std::string());

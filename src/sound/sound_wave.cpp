@@ -1,9 +1,9 @@
+#include "diag/log.h"
 #include "sound/sound_wave.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "sound/sound_error.h"
 
 namespace quib {
 namespace {
@@ -22,13 +22,13 @@ bool HasTag(const uint8_t* bytes, const char* tag) { return std::memcmp(bytes, t
 QWaveStream::~QWaveStream() { Close(); }
 
 void QWaveStream::Open(const std::string& wave_path) {
-  if (file_) QUIB_SOUND_ERROR("wave already open");
+  if (file_) QUIB_ERROR("wave already open");
   file_path_ = wave_path;
   file_ = SoundFileReader::Open(wave_path);
-  if (!file_) QUIB_SOUND_ERROR("WaveStream(\"%s\") failed: fopen failed", wave_path.c_str());
+  if (!file_) QUIB_ERROR("WaveStream(\"%s\") failed: fopen failed", wave_path.c_str());
 
   uint8_t header[36];
-  if (file_->Read(header, sizeof header) < sizeof header) QUIB_SOUND_ERROR("Wrong wave file");
+  if (file_->Read(header, sizeof header) < sizeof header) QUIB_ERROR("Wrong wave file");
   uint16_t audio_format = ReadU16(header + 20);
   uint16_t channel_count = ReadU16(header + 22);
   uint32_t rate = ReadU32(header + 24);
@@ -37,13 +37,13 @@ void QWaveStream::Open(const std::string& wave_path) {
   if (!HasTag(header, "RIFF") || !HasTag(header + 8, "WAVE") || !HasTag(header + 12, "fmt ") ||
       audio_format != 1 || (channel_count != 1 && channel_count != 2) ||
       (bits != 8 && bits != 16) || rate == 0 || rate > 0x7fffffff) {
-    QUIB_SOUND_ERROR("Incompatible wave format");
+    QUIB_ERROR("Incompatible wave format");
   }
 
   uint8_t data_header[8];
   if (file_->Read(data_header, sizeof data_header) < sizeof data_header ||
       !HasTag(data_header, "data")) {
-    QUIB_SOUND_ERROR("Wrong wave data");
+    QUIB_ERROR("Wrong wave data");
   }
 
   channels = channel_count;

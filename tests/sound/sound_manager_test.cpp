@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "sound/sound_error.h"
 #include "sound/sound_manager.h"
 #include "sound_test_support.h"
 #include "storage/storage_test_support.h"
@@ -335,15 +334,13 @@ TEST_F(SoundManagerTest, AStreamThatRanDryBeforeTheUpdateGoesOnWithTheRest) {
   EXPECT_EQ(size, 141120 - 2 * 65536);
 }
 
-TEST_F(SoundManagerTest, ASoundThatCannotBeDecodedIsAFatalSoundError) {
+TEST_F(SoundManagerTest, ASoundThatCannotBeDecodedIsFatal) {
   test::WriteFile(temp_ / "sounds/broken.wav", std::string("RIFF and nothing more"));
   Run(SoundCommandType::kLoad, "sounds/*");
-  try {
-    PlaySound("broken");
-    FAIL() << "no error";
-  } catch (const SoundError& error) {
-    EXPECT_THAT(error.text(), HasSubstr("Wrong wave file"));
-  }
+  LogCapture log;
+  EXPECT_THROW(PlaySound("broken"), ErrorException);
+  EXPECT_TRUE(log.contains("ERROR AT sound_wave.cpp, LINE "));
+  EXPECT_TRUE(log.contains("Wrong wave file"));
 }
 
 }  // namespace

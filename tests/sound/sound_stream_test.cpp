@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "sound/sound_error.h"
+#include "support/log_capture.h"
 #include "sound/sound_stream.h"
 #include "sound_test_support.h"
 #include "storage/storage_test_support.h"
@@ -43,10 +43,11 @@ class SoundStreamTest : public ::testing::Test {
   }
   // The text of the fatal error opening path raises.
   std::string OpenError(const std::string& path) {
+    LogCapture log;
     try {
       CreateSoundStream(path);
-    } catch (const SoundError& error) {
-      return error.text();
+    } catch (const ErrorException&) {
+      return log.text();
     }
     return "no error";
   }
