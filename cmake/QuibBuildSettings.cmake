@@ -20,7 +20,7 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/build_settings.h.in
 
 # Engine version constants: the revision id is read from git at build time on every build,
 # "unknown" outside a checkout.
-set(QUIB_VERSION_TEXT "3.0")
+set(QUIB_VERSION_TEXT "3.X")
 add_custom_target(quib_revision
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
           -DOUTPUT=${CMAKE_BINARY_DIR}/generated/quib/revision.h

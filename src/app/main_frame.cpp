@@ -36,8 +36,9 @@ void RegainFocus() {
   TimerReset(TheFrameTimer());
 }
 
-void ApplyDisplayChange() {
-  if (!g_process.full_screen_toggle_requested && !g_process.device_lost) return;
+// Whether the window and renderer were made again (and the timer reset).
+bool ApplyDisplayChange() {
+  if (!g_process.full_screen_toggle_requested && !g_process.device_lost) return false;
   bool toggle = g_process.full_screen_toggle_requested;
   LogPrintf(toggle ? "Toggling full screen" : "Recreating on activation");
   // Everything that lives in the graphics device goes first; fonts join here.
@@ -55,6 +56,7 @@ void ApplyDisplayChange() {
   g_process.device_lost = false;
   LuaRecreate();
   TimerReset(TheFrameTimer());
+  return true;
 }
 
 }  // namespace
@@ -69,10 +71,14 @@ void MainFrame() {
   RaiseSoundThreadFailure();
   FrameState& frame = TheFrameState();
   bool active = g_process.app_active && !g_process.minimized;
+  // A timer reset earlier in this pass (a regained focus, the first pass included, or a
+  // display change) would make the tick measure 0 and skip the pass.
+  bool timer_reset = false;
   if (active != frame.previous_active) {
     frame.previous_active = active;
     if (active) {
       RegainFocus();
+      timer_reset = true;
     } else {
       LoseFocus();
     }
@@ -87,7 +93,7 @@ void MainFrame() {
     return;
   }
 
-  ApplyDisplayChange();
+  if (ApplyDisplayChange()) timer_reset = true;
   if (g_process.device_lost) {
     TheClock().SleepMilliseconds(200);
     return;
@@ -100,6 +106,9 @@ void MainFrame() {
     if (frame.fps_accumulator < 1.0 / g_config.fps_limit) return;
     dt = frame.fps_accumulator;
     frame.fps_accumulator = 0.0;
+  } else if (timer_reset && dt <= 0.0) {
+    // Such an uncapped pass still runs, with the step the reset left.
+    dt = kTimerResetStep;
   }
   if (dt <= 0.0) return;
 

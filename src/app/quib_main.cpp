@@ -26,6 +26,7 @@
 #include "storage/file_system_container.h"
 #include "storage/os_files.h"
 #include "storage/storage.h"
+#include "text/text_renderer.h"
 #include "video/theora_video_manager.h"
 
 namespace quib {
@@ -183,9 +184,10 @@ void QuibShutdown() {
   LuaDestroy();
   LuaCloseState();
   ShutdownNetJobs();
-  // Fonts are released here as they land.
+  // TrueType fonts are released here as they land.
   if (!g_config.disable_audio) StopSoundThread();
   DestroyVideoManager();
+  ReleaseAllFonts();
   ReleaseAllTextures();
   CloseRenderer();
   ReleaseBatchLayers();

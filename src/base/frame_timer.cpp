@@ -40,10 +40,8 @@ double TimerTick(FrameTimer& timer) {
 }
 
 void TimerReset(FrameTimer& timer) {
-  // The next tick measures 0.001 s even when it comes in the same millisecond, so the pass
-  // after a reset (the first one, a regained focus) still runs a full frame.
-  timer.step = 0.001;
-  timer.now = TimerSecondsSinceStart(timer) - timer.step;
+  timer.now = TimerSecondsSinceStart(timer);
+  timer.step = kTimerResetStep;
 }
 
 void TimerAddSample(FrameTimer& timer, double step) {

@@ -37,7 +37,10 @@ double TimerSecondsSinceStart(const FrameTimer& timer);
 double TimerSystemSeconds(const FrameTimer& timer);
 // Advances the timer and returns the new step.
 double TimerTick(FrameTimer& timer);
-// After a long pause: the pause is dropped and the next step, measured at once, is 0.001 s.
+// The step a reset leaves behind, in seconds.
+inline constexpr double kTimerResetStep = 0.001;
+// After a long pause: now becomes the time measured now, so the next tick does not contain
+// the pause, and step becomes kTimerResetStep. A tick in the same instant measures 0.
 void TimerReset(FrameTimer& timer);
 
 // Adds one accepted time step to the ring of samples (steps <= 0 or > 2 s are ignored).

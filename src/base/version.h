@@ -3,7 +3,7 @@
 
 namespace quib {
 
-const char* EngineVersion();     // "3.N"
+const char* EngineVersion();     // "3.X"
 const char* EngineBuildDate();   // the compiler's date: "Mmm dd yyyy"
 const char* EngineRevisionId();  // short changeset id, "+" when built from a changed tree
 

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 #include "platform/window.h"
 
 namespace quib {
@@ -62,6 +64,11 @@ bool GLSetSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) =
 
 void GLSwapBuffers() {
   if (SDL_Window* window = WindowHandle()) SDL_GL_SwapWindow(window);
+}
+
+bool GLSwapPresents() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return !(driver && std::strcmp(driver, "offscreen") == 0);
 }
 
 void GLDrawableSize(int& width, int& height) {

@@ -29,6 +29,10 @@ bool GLSetSwapInterval(int interval);
 
 // Shows the back buffer of the main window.
 void GLSwapBuffers();
+// Whether GLSwapBuffers shows a frame. Not on the headless (offscreen) video driver, whose
+// window is an off-screen surface: swapping it does nothing, so it neither ends the frame in
+// the driver nor holds the engine back until the driver has caught up.
+bool GLSwapPresents();
 
 // The main window's drawable size in pixels (0 x 0 without a window).
 void GLDrawableSize(int& width, int& height);

@@ -165,9 +165,10 @@ float Interpolator::evaluateSegment() {
   const InterpolatorKey& k0 = keys_[static_cast<size_t>(segment_)];
   const InterpolatorKey& k1 = keys_[static_cast<size_t>(segment_) + 1];
   float span = k1.time - k0.time;
-  // A time before the first key (a ping turning at the start) holds the first value instead
-  // of running the segment backwards past it; keys of equal time jump.
-  float t = span > 0 ? std::clamp((time_ - k0.time) / span, 0.0f, 1.0f) : 1.0f;
+  // Not clamped: before the first key (a ping curve, which plays on from there) the first
+  // segment's line is followed backwards past it. Keys of equal time jump (a ping curve can
+  // reach them before its first key) rather than divide by zero.
+  float t = span > 0 ? (time_ - k0.time) / span : 1.0f;
   Easing easing = k0.easing == Easing::kDefault ? easing_ : k0.easing;
   float d = k1.value - k0.value;
   switch (easing) {

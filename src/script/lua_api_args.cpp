@@ -12,12 +12,23 @@ double ApiArgOptNumber(lua_State* state, int index, double default_value) {
   return lua_tonumber(state, index);
 }
 
-int ApiArgRoundedInt(lua_State* state, int index) {
-  double value = std::round(ApiArgNumber(state, index));
+namespace {
+
+int SaturatedInt(double value) {
   if (std::isnan(value)) return 0;
   if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
   if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
   return static_cast<int>(value);
+}
+
+}  // namespace
+
+int ApiArgRoundedInt(lua_State* state, int index) {
+  return SaturatedInt(std::round(ApiArgNumber(state, index)));
+}
+
+int ApiArgTruncatedInt(lua_State* state, int index) {
+  return SaturatedInt(std::trunc(ApiArgNumber(state, index)));
 }
 
 const char* ApiArgString(lua_State* state, int index, size_t* length) {

@@ -15,6 +15,8 @@ double ApiArgNumber(lua_State* state, int index);
 double ApiArgOptNumber(lua_State* state, int index, double default_value);
 // An integer rounded to the nearest (halves away from zero), saturated to the int range.
 int ApiArgRoundedInt(lua_State* state, int index);
+// An integer truncated toward zero, saturated to the int range (NaN reads 0).
+int ApiArgTruncatedInt(lua_State* state, int index);
 // A string, or a number converted to its string form (in place); null for anything else.
 // length receives the byte count when given (the text may hold zero bytes).
 const char* ApiArgString(lua_State* state, int index, size_t* length = nullptr);

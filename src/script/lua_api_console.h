@@ -6,8 +6,9 @@
 namespace quib {
 
 // Adds text to the developer console as script output, one console line per line of text.
-// Until the developer console exists, each line goes to the log (and so to stderr, which
-// stands for the debugger output); the console takes this function over when it lands.
+// Script output never reaches the log. Until the developer console exists, in developer mode
+// each line goes to stderr (which stands for the console's output), and nowhere otherwise;
+// the console takes this function over when it lands.
 void ConsoleAddScriptOutput(std::string_view text);
 
 }  // namespace quib

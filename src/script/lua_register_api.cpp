@@ -3,8 +3,8 @@
 #include "base/version.h"
 #include "diag/log.h"
 #include "script/lua_api_input.h"
-#include "script/lua_api_statistics.h"
 #include "script/lua_api_system.h"
+#include "script/lua_api_text.h"
 #include "script/lua_base.h"
 #include "script/lua_engine_tables.h"
 #include "script/luna.h"
@@ -41,7 +41,8 @@ void RegisterClasses(lua_State* state) {
 // functions from unwinding through Lua.
 void RegisterFunctions(lua_State* state) {
   // Graphics: the gfx_ functions, gfx_render_simple_text to gfx_collision_mask_test
-  // (RegisterGraphicsFunctions) join here.
+  // (RegisterGraphicsFunctions) join here; the bitmap-font text functions are already in.
+  RegisterTextFunctions(state);
 
   // Input: input_reset to mouse_set_offset_xy.
   RegisterInputFunctions(state);
@@ -80,8 +81,7 @@ void RegisterGlobals(lua_State* state) {
   // The display scale factor is 1 on this platform.
   LuaSetRawBoolean(state, "retina_display", false);
   lua_pop(state, 1);
-  // The renderer's statistics, zero until the first frame is drawn.
-  UpdateLuaStatistics(state, LuaRenderStatistics());
+  // The renderer's statistics join the table after the first render callback (GameRender).
 }
 
 }  // namespace

@@ -122,6 +122,23 @@ TEST_F(MainFrameTest, StartUpCountsAsGainingFocus) {
   EXPECT_EQ(Calls(), "regained, update 0.001, render");
 }
 
+TEST_F(MainFrameTest, CatchupInUpdateDropsOnlyTheTimeBeforeIt) {
+  LuaDoString("function update(dt) calls[#calls + 1] = string.format('update %.3f', dt) "
+              "timer_catchup() end");
+  Pass(20);
+  Pass(20);
+  EXPECT_EQ(Calls(), "update 0.020, render, update 0.020, render");
+}
+
+TEST_F(MainFrameTest, CappedPassesAfterAResetGatherOnlyMeasuredTime) {
+  TheFrameState() = FrameState();
+  g_config.fps_limit = 30;
+  for (int i = 0; i < 3; ++i) Pass(12);  // the first pass regains focus and measures 0
+  EXPECT_EQ(Calls(), "regained");
+  Pass(12);
+  EXPECT_EQ(Calls(), "update 0.036, render");
+}
+
 TEST_F(MainFrameTest, InactiveWindowIsRedrawnWithoutUpdatesAndRegainResetsTheTimer) {
   for (bool ProcessFlags::*flag : {&ProcessFlags::app_active, &ProcessFlags::minimized}) {
     clock_.sleeps.clear();

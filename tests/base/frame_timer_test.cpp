@@ -51,7 +51,10 @@ TEST_F(FrameTimerTest, ResetDropsThePauseAndGivesAMillisecondStep) {
   clock_.Advance(3000);
   TimerReset(timer_);
   EXPECT_DOUBLE_EQ(timer_.step, 0.001);
-  EXPECT_NEAR(TickAfter(0), 0.001, 1e-9);  // a tick in the same instant still runs a frame
+  EXPECT_DOUBLE_EQ(timer_.now, 3.016);  // the time measured now, nothing taken off
+  EXPECT_NEAR(TickAfter(20), 0.020, 1e-9);  // the pause is gone and nothing is added
+  TimerReset(timer_);
+  EXPECT_EQ(TickAfter(0), 0.0);  // a tick in the same instant measures nothing
   EXPECT_NEAR(TickAfter(10), 0.010, 1e-9);
 }
 

@@ -40,9 +40,10 @@ function update(dt) updates = updates + 1 log("update") if updates == 2 then sys
         cases = [
             # (extra config, fixed dt, frames, expected update steps)
             ("", 1.0, 3, ["update 0.0010"] + ["update 0.5000"] * 2),  # clamped to 0.5 s
-            # Passes of 10 ms gather at least 1/30 s before an update: four of them; the
-            # first update also holds the 1 ms step of the first pass.
-            ("fps_limit = 30\n", 0.01, 10, ["update 0.0410", "update 0.0400"]),
+            # Passes of 10 ms gather at least 1/30 s before an update: four of them. The
+            # first pass measures nothing (it regains focus) and adds nothing.
+            ("fps_limit = 30\n", 0.01, 10, ["update 0.0400", "update 0.0400"]),
+            ("fps_limit = 30\n", 0.012, 4, ["update 0.0360"]),
         ]
         for config, dt, frames, steps in cases:
             with self.subTest(config=config, dt=dt):
@@ -50,6 +51,15 @@ function update(dt) updates = updates + 1 log("update") if updates == 2 then sys
                 run = self.run_headless(frames, dt)
                 self.assertRanCleanly(run)
                 self.assertEqual(script_lines(run.log(), ("update",)), steps)
+
+    def test_timer_catchup_drops_only_the_time_before_it(self):
+        self.make_game(init_lua=RECORDING_CALLBACKS + """
+function update(dt) log(string.format("update %.4f", dt)) timer_catchup() end
+""")
+        run = self.run_headless(frames=3, dt=0.02)
+        self.assertRanCleanly(run)
+        self.assertEqual(script_lines(run.log(), ("update",)),
+                         ["update 0.0010", "update 0.0200", "update 0.0200"])
 
     def test_script_error_in_update_is_fatal_with_a_traceback(self):
         self.make_game(init_lua=RECORDING_CALLBACKS + """

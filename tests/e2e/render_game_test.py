@@ -1,27 +1,10 @@
 """Games drawn through each back end and read back from their screenshots: the F12 key of an
 input file saves the frame, and an independent BMP reader checks what the scene drew."""
-import shutil
-import subprocess
-import sys
 import unittest
-from pathlib import Path
 
 from quibgame import BASIC_CONFIG, GameTestCase, png_bytes
 
-READ_BMP = Path(__file__).resolve().parents[1] / "render" / "opengl" / "read_bmp.py"
 RED, GREEN, BLACK = (255, 0, 0), (0, 255, 0), (0, 0, 0)
-
-
-def read_bmp(path):
-    """(width, height, rows of (r, g, b)) of a screenshot, top row first, through the
-    standalone BMP reader of the renderer tests."""
-    lines = subprocess.run([sys.executable, str(READ_BMP), str(path)], capture_output=True,
-                           text=True, check=True).stdout.splitlines()
-    width, height = (int(field) for field in lines[0].split()[:2])
-    rows = [[tuple(bytes.fromhex(line)[x * 3:x * 3 + 3]) for x in range(width)]
-            for line in lines[1:]]
-    return width, height, rows
-
 
 # A 32 x 16 block, red on the left half and green on the right, centred on (100, 50) in a
 # 320 x 200 game; "recreate" is logged.
@@ -52,18 +35,10 @@ class RenderGameTest(GameTestCase):
                        f"opengl = {'true' if opengl else 'false'}\n", init_lua=BLOCK_GAME)
         self.write("data/gfx/block.png",
                    png_bytes(32, 16, lambda x, y: (255, 0, 0, 255) if x < 16 else (0, 255, 0, 255)))
-        self.write("input.txt", f"{frames - 1} key_down f12\n{frames} key_up f12\n")
         self.env.update(env or {})
         if opengl:
-            # Mesa's driver keeps allocations from context creation that LeakSanitizer reports
-            # with no module name once the driver is unloaded: leak checks stay with the
-            # software back end, which runs in the same tests.
-            asan = self.env.get("ASAN_OPTIONS", "")
-            self.env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
-        shutil.rmtree(self.game / "user/screenshots", ignore_errors=True)
-        run = self.run_headless(frames, 0.02, "--input=input.txt")
-        self.assertRanCleanly(run)
-        return run, read_bmp(self.game / "user/screenshots/screen000.bmp")
+            self.skip_gl_leak_checks()
+        return self.run_to_screenshot(frames, 0.02)
 
     def assertBlockDrawn(self, screenshot):
         width, height, rows = screenshot

@@ -108,6 +108,33 @@ function destroy() log("left " .. #o:list_scheduled_calls()) end
             "pass 5", "pass 6", "left 0",
         ])
 
+    def test_interpolation_follows_the_first_segment_before_its_first_key(self):
+        self.make_game(init_lua=r"""
+function boot() end
+function render() end
+function init()
+  scene = Scene()
+  layer = Layer()
+  scene:attach_layer(layer)
+  o = GameObject()
+  layer:attach_object(o)
+  o:set_x("ping 1=10 2=20")
+  o:set_y("1=10 2=20")
+end
+function update()
+  scene:update(0.5)
+  log(string.format("at x=%g y=%g %s", o:x(), o:y(), tostring(o:is_x_interpolating())))
+end
+""")
+        run = self.run_headless(6, 0.02)
+        self.assertRanCleanly(run)
+        self.assertEqual([line for line in run.log().splitlines() if line.startswith("at ")], [
+            # Playing on from before its first key, a ping curve runs the first segment's
+            # line; a plain curve holds its first value there.
+            "at x=5 y=10 true", "at x=10 y=10 true", "at x=15 y=15 true",
+            "at x=20 y=20 true", "at x=15 y=20 true", "at x=10 y=20 false",
+        ])
+
     def test_a_method_of_a_deleted_object_is_the_deleted_object_report(self):
         self.make_game(init_lua=r"""
 function boot() end

@@ -48,8 +48,7 @@ class InformationTablesTest(SystemApiTestCase):
         _, passed = self.run_checks(r"""
 function boot()
   expect_eq("platform", quib.platform, "win32")
-  check("build_version", type(quib.build_version) == "string" and
-        quib.build_version:match("^3%.") ~= nil, quib.build_version)
+  expect_eq("build_version", quib.build_version, "3.X")
   check("build_date", type(quib.build_date) == "string" and #quib.build_date > 0)
   expect_eq("retina_display", quib.retina_display, false)
   expect_eq("app_build", quib.app_build, 0)
@@ -58,24 +57,41 @@ function boot()
   expect_eq("language", quib.language, "en")
   expect_eq("app_name", quib.app_name, "Quib Engine")
   expect_eq("dev_mode", dev_mode, false)
-  for _, field in ipairs({"allocated_textures_count", "allocated_textures_size",
-                          "drawn_polys_count", "drawn_polys_size", "drawn_call_count"}) do
-    expect_eq("statistics_" .. field, type(quib[field]), "number")
-  end
+  -- The table holds its listed fields only; the statistics come with the first render.
+  expect_eq("quib_field_count", count_keys(quib), 9)
+  expect_statistics("boot", "nil")
   expect_eq("mouse_is_table", type(mouse), "table")
   expect_eq("app_active", app_active(), true)
 end
+function init() expect_statistics("init", "nil") end
+local updates, renders = 0, 0
 function update(dt)
+  updates = updates + 1
   expect_eq("touchpad_pinching", touchpad.is_pinching, false)
   expect_eq("touchpad_double_tap", touchpad.was_double_tap, false)
   expect_eq("touchpad_pinch_points", touchpad.pinch_x1, nil)
+  expect_statistics("update" .. updates, updates == 1 and "nil" or "number")
 end
-""")
+function render()
+  renders = renders + 1
+  expect_statistics("render" .. renders, renders == 1 and "nil" or "number")
+end
+function destroy() expect_statistics("destroy", "number") end
+function expect_statistics(when, kind)
+  for _, field in ipairs({"allocated_textures_count", "allocated_textures_size",
+                          "drawn_polys_count", "drawn_polys_size", "drawn_call_count"}) do
+    expect_eq("statistics_" .. when .. "_" .. field, type(quib[field]), kind)
+  end
+end
+""", frames=2)
+        statistics = [f"statistics_{when}_drawn_call_count"
+                      for when in ("boot", "init", "update1", "render1", "update2", "render2",
+                                   "destroy")]
         self.assertChecksPassed(passed, [
             "platform", "build_version", "build_date", "retina_display", "app_build",
-            "app_date", "project_code", "language", "app_name", "dev_mode",
-            "statistics_drawn_call_count", "mouse_is_table", "app_active",
-            "touchpad_pinching", "touchpad_double_tap", "touchpad_pinch_points"])
+            "app_date", "project_code", "language", "app_name", "dev_mode", "quib_field_count",
+            "mouse_is_table", "app_active",
+            "touchpad_pinching", "touchpad_double_tap", "touchpad_pinch_points"] + statistics)
 
 
 class TimerTest(SystemApiTestCase):
@@ -213,17 +229,35 @@ class FileFunctionsTest(SystemApiTestCase):
 
 
 class MessageFunctionsTest(SystemApiTestCase):
-    def test_log_writes_percent_signs_unchanged_and_print_reaches_the_output(self):
+    def test_log_writes_percent_signs_unchanged(self):
         self.make_game(init_lua=CHECK_HELPERS + r"""
-function boot() log("%s %d 100%") log(12.5) print("printed\nsecond line") end
+function boot() log("%s %d 100%") log(12.5) end
 """)
         run = self.run_headless(1)
         self.assertRanCleanly(run)
         lines = run.log().splitlines()
         self.assertIn("%s %d 100%", lines)
         self.assertIn("12.5", lines)
-        self.assertIn("printed", lines)
-        self.assertIn("second line", lines)
+
+    def test_print_never_reaches_the_log_and_goes_to_stderr_in_developer_mode(self):
+        for dev_mode in (False, True):
+            with self.subTest(dev_mode=dev_mode):
+                self.make_game(config=BASIC_CONFIG + f"dev_mode = {str(dev_mode).lower()}\n",
+                               init_lua=CHECK_HELPERS + r"""
+function boot() print("printed %d\n\nsecond line\n") print(7) print(nil) log("logged") end
+""")
+                run = self.run_headless(1)
+                self.assertRanCleanly(run)
+                log_lines = run.log().splitlines()
+                self.assertIn("logged", log_lines)
+                for printed in ("printed %d", "second line", "7"):
+                    self.assertNotIn(printed, log_lines)
+                stderr_lines = run.stderr.splitlines()
+                self.assertIn("logged", stderr_lines)  # the log's own echo
+                # Each line of the text on its own, empty lines dropped, in developer mode only.
+                printed = [line for line in stderr_lines
+                           if line in ("printed %d", "second line", "7", "")]
+                self.assertEqual(printed, ["printed %d", "second line", "7"] if dev_mode else [])
 
     MSG_GAME = r"""
 local frame = 0

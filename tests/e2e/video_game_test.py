@@ -5,7 +5,6 @@ import unittest
 from pathlib import Path
 
 from quibgame import BASIC_CONFIG, GameTestCase
-from render_game_test import read_bmp
 
 CLIPS = Path(__file__).resolve().parents[1] / "video" / "data"
 BLACK = (0, 0, 0)
@@ -102,15 +101,10 @@ class VideoGameTest(GameTestCase):
         self.copy_clip("pattern.ogv")
         self.copy_clip("alpha.ogv")
         if opengl:
-            # Mesa keeps allocations LeakSanitizer cannot name (see render_game_test.py).
-            asan = self.env.get("ASAN_OPTIONS", "")
-            self.env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
+            self.skip_gl_leak_checks()
         # 8 ms a pass; the screenshot is taken around pass 68 (0.528 s to 0.552 s), well
         # inside frame 13 (0.52 s to 0.56 s).
-        self.write("input.txt", "68 key_down f12\n69 key_up f12\n")
-        run = self.run_headless(69, 0.008, "--input=input.txt")
-        self.assertRanCleanly(run)
-        return run, read_bmp(self.game / "user/screenshots/screen000.bmp")
+        return self.run_to_screenshot(69, 0.008)
 
     def test_each_back_end_shows_the_frame_due(self):
         red, green = bt601(81, 90, 240), bt601(145, 54, 34)
@@ -153,9 +147,9 @@ class VideoGameTest(GameTestCase):
         self.assertTrue(states[1].startswith("state false true at 0.3"), states)
         self.assertEqual(states[2], "changed 64x64 true")
         self.assertTrue(states[3].startswith("state true true at 1."), states)
-        # Opening restarted the frame timer: the next step is the pass's 0.02 s plus the
-        # 0.001 s a reset starts with, not the time the opening took.
-        self.assertIn("step after change 0.0210", run.log())
+        # Opening restarted the frame timer: the next step is the pass's 0.02 s, not the
+        # time the opening took.
+        self.assertIn("step after change 0.0200", run.log())
         # The replaced picture's texture was given back.
         self.assertNotIn("Texture is not released", run.log())
 

@@ -64,9 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Trailing characters after a key's value are ignored; exponents are read.
         CurveCase{"0=0 1e0=1e2xyz", 0.5f, {50, 100}, false},
         CurveCase{"0=-10 1=+10", 0.5f, {0, 10}, false},
-        // A ping loop turning before its first key holds the first value (no run backwards
-        // past it).
-        CurveCase{"ping loop 0.5=0 1=100", 0.4f, {0, 60, 100, 60, 0, 60}, true},
+        // A ping curve plays on before its first key, following the first segment's line
+        // backwards past it; so does a ping loop that turns there.
+        CurveCase{"ping 1=10 2=20", 0.5f, {5, 10, 15, 20, 15, 10}, false},
+        CurveCase{"ping cosine 1=0 3=100", 0.5f, {14.6447f}, true},
+        CurveCase{"ping loop 0.5=0 1=100", 0.4f, {-20, 60, 100, 60, -20, 60}, true},
+        // Keys of equal time reached before the first key jump instead of dividing by zero.
+        CurveCase{"ping 1=0 1=10 2=20", 0.5f, {10, 10, 15, 20}, true},
         // A looping curve whose last key time is not positive plays once (fmod by 0 would
         // make the value NaN).
         CurveCase{"loop -1=5 0=10", 0.5f, {10, 10}, false},

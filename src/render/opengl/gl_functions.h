@@ -48,6 +48,7 @@ namespace quib {
   X(DrawElements, void (*)(GLenum, GLsizei, GLenum, const void*), "glDrawElements", true)     \
   X(ReadPixels, void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*),              \
     "glReadPixels", true)                                                                     \
+  X(Finish, void (*)(), "glFinish", true)                                                     \
   X(BlendEquation, PFNGLBLENDEQUATIONPROC, "glBlendEquation", false)                          \
   X(GenFramebuffers, PFNGLGENFRAMEBUFFERSEXTPROC, "glGenFramebuffersEXT", false)              \
   X(BindFramebuffer, PFNGLBINDFRAMEBUFFEREXTPROC, "glBindFramebufferEXT", false)              \

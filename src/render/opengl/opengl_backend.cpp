@@ -121,6 +121,9 @@ class OpenGLBackend final : public RenderBackend {
 
   PresentResult present() override {
     if (!ready_) return PresentResult::kFailed;
+    // Where the swap shows nothing (a headless window), nothing ends the frame and the
+    // driver would keep queuing frames, growing without bound: the frame is finished here.
+    if (!GLSwapPresents()) gl_.Finish();
     GLSwapBuffers();
     return PresentResult::kOk;
   }

@@ -1,0 +1,100 @@
+// gfx_ text functions: bitmap fonts loaded, chosen, measured and drawn through the text
+// renderer, whose layout the text component shares. TrueType text takes these functions over
+// when it is switched on.
+#include "script/lua_api_text.h"
+
+#include <optional>
+#include <string_view>
+
+#include "render/render_color.h"
+#include "script/lua_api_args.h"
+#include "script/lua_guard.h"
+#include "text/text_align.h"
+#include "text/text_renderer.h"
+
+namespace quib {
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFFu;
+
+int AlignmentArg(lua_State* state, int index) {
+  const char* text = lua_type(state, index) == LUA_TSTRING ? lua_tostring(state, index) : nullptr;
+  return text ? ParseAlignment(text) : 0;
+}
+
+std::string_view TextArg(lua_State* state, int index) {
+  size_t length = 0;
+  const char* text = ApiArgString(state, index, &length);
+  return text ? std::string_view(text, length) : std::string_view();
+}
+
+// gfx_load_font (pattern): loads every bitmap font file matching the pattern.
+int ScriptLoadFont(lua_State* state) {
+  if (const char* pattern = ApiArgString(state, 1)) LoadFonts(pattern);
+  return 0;
+}
+
+// gfx_release_font (name): a family releases every size, a name ending in a size that size.
+int ScriptReleaseFont(lua_State* state) {
+  if (const char* name = ApiArgString(state, 1)) ReleaseFont(name);
+  return 0;
+}
+
+// gfx_set_font (name, size): the best-fitting font of the family for the size (a size below 1
+// comes from the name's trailing digits).
+int ScriptSetFont(lua_State* state) {
+  const char* name = ApiArgString(state, 1);
+  SetFont(name ? name : "", ApiArgTruncatedInt(state, 2));
+  return 0;
+}
+
+// gfx_render_text (font, x, y, text, alignment, width, height, alpha, colour): the font name
+// carries the size in its trailing digits; width and height 0 are unlimited.
+int ScriptRenderText(lua_State* state) {
+  const char* font = ApiArgString(state, 1);
+  SetFont(font ? font : "", 0);
+  TextRenderer& renderer = TheTextRenderer();
+  renderer.position_x = static_cast<float>(ApiArgNumber(state, 2));
+  renderer.position_y = static_cast<float>(ApiArgNumber(state, 3));
+  renderer.angle = 0.0f;
+  renderer.scale_x = 1.0f;
+  renderer.scale_y = 1.0f;
+  const uint32_t color = ColorWithAlpha(ApiArgString(state, 9),
+                                        static_cast<float>(ApiArgOptNumber(state, 8, 1.0)), kWhite);
+  RenderText(TextArg(state, 4), color, static_cast<float>(ApiArgNumber(state, 6)),
+             static_cast<float>(ApiArgNumber(state, 7)), AlignmentArg(state, 5));
+  return 0;
+}
+
+// gfx_text_size (font, text, alignment, width, height) -> width, height as gfx_render_text
+// would lay the text out.
+int ScriptTextSize(lua_State* state) {
+  const char* font = ApiArgString(state, 1);
+  SetFont(font ? font : "", 0);
+  const TextSize size =
+      MeasureText(TextArg(state, 2), static_cast<float>(ApiArgNumber(state, 4)),
+                  static_cast<float>(ApiArgNumber(state, 5)), AlignmentArg(state, 3), kWhite);
+  lua_pushnumber(state, size.width);
+  lua_pushnumber(state, size.height);
+  return 2;
+}
+
+// gfx_set_asian_wrapping_mode (flag): changes only for a boolean.
+int ScriptSetAsianWrappingMode(lua_State* state) {
+  TextRenderer& renderer = TheTextRenderer();
+  renderer.asian_wrapping = ApiArgBooleanOnly(state, 1, renderer.asian_wrapping);
+  return 0;
+}
+
+}  // namespace
+
+void RegisterTextFunctions(lua_State* state) {
+  LuaRegisterFunction<ScriptLoadFont>(state, "gfx_load_font");
+  LuaRegisterFunction<ScriptReleaseFont>(state, "gfx_release_font");
+  LuaRegisterFunction<ScriptSetFont>(state, "gfx_set_font");
+  LuaRegisterFunction<ScriptRenderText>(state, "gfx_render_text");
+  LuaRegisterFunction<ScriptTextSize>(state, "gfx_text_size");
+  LuaRegisterFunction<ScriptSetAsianWrappingMode>(state, "gfx_set_asian_wrapping_mode");
+}
+
+}  // namespace quib

@@ -1,0 +1,85 @@
+#include "text/text_align.h"
+
+#include "storage/storage_path.h"
+
+namespace quib {
+namespace {
+
+struct AlignWord {
+  std::string_view word;
+  int flag;
+};
+
+constexpr AlignWord kAlignWords[] = {
+    {"left", kAlignLeft},
+    {"right", kAlignRight},
+    {"center", kAlignCenter},
+    {"top", kAlignTop},
+    {"bottom", kAlignBottom},
+    {"vcenter", kAlignVCenter},
+    {"block_left", kAlignBlockLeft},
+    {"block_right", kAlignBlockRight},
+    {"block_center", kAlignBlockCenter},
+    {"block_top", kAlignBlockTop},
+    {"block_bottom", kAlignBlockBottom},
+    {"block_vcenter", kAlignBlockVCenter},
+    {"const_width", kAlignConstWidth},
+    {"const_height", kAlignConstHeight},
+    {"const_size", kAlignConstSize},
+};
+
+bool IsWordCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+int FlagOf(std::string_view word) {
+  for (const AlignWord& entry : kAlignWords) {
+    if (EqualsIgnoringCase(entry.word, word)) return entry.flag;
+  }
+  return 0;
+}
+
+// The block flag that matches the single line flag set in line (0 when none matches).
+int MatchingBlockFlag(int line) {
+  switch (line) {
+    case kAlignLeft:
+      return kAlignBlockLeft;
+    case kAlignRight:
+      return kAlignBlockRight;
+    case kAlignCenter:
+      return kAlignBlockCenter;
+    case kAlignTop:
+      return kAlignBlockTop;
+    case kAlignBottom:
+      return kAlignBlockBottom;
+    case kAlignVCenter:
+      return kAlignBlockVCenter;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+int ParseAlignment(std::string_view text) {
+  int flags = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && !IsWordCharacter(text[at])) ++at;
+    size_t end = at;
+    while (end < text.size() && IsWordCharacter(text[end])) ++end;
+    if (end > at) flags |= FlagOf(text.substr(at, end - at));
+    at = end;
+  }
+  return flags;
+}
+
+int ResolveAlignment(int flags) {
+  if (!(flags & kAlignHorizontalLine)) flags |= kAlignLeft;
+  if (!(flags & kAlignVerticalLine)) flags |= kAlignTop;
+  if (!(flags & kAlignHorizontalBlock)) flags |= MatchingBlockFlag(flags & kAlignHorizontalLine);
+  if (!(flags & kAlignVerticalBlock)) flags |= MatchingBlockFlag(flags & kAlignVerticalLine);
+  return flags;
+}
+
+}  // namespace quib

@@ -1,0 +1,46 @@
+// Text alignment flags, shared by the bitmap-font and the TrueType text paths.
+//
+// The line flags (left, right, center; top, bottom, vcenter) align each line within the text
+// block; the block flags place the block relative to the drawing position; const_width and
+// const_height make the block as wide or high as the box the caller gives instead of the
+// measured text.
+#pragma once
+
+#include <string_view>
+
+namespace quib {
+
+enum TextAlign : int {
+  kAlignLeft = 0x1,
+  kAlignRight = 0x2,
+  kAlignCenter = 0x4,
+  kAlignTop = 0x8,
+  kAlignBottom = 0x10,
+  kAlignVCenter = 0x20,
+  kAlignBlockLeft = 0x40,
+  kAlignBlockRight = 0x80,
+  kAlignBlockCenter = 0x100,
+  kAlignBlockTop = 0x200,
+  kAlignBlockBottom = 0x400,
+  kAlignBlockVCenter = 0x800,
+  kAlignConstWidth = 0x1000,
+  kAlignConstHeight = 0x2000,
+  kAlignConstSize = 0x3000,
+};
+
+inline constexpr int kAlignHorizontalLine = kAlignLeft | kAlignRight | kAlignCenter;
+inline constexpr int kAlignVerticalLine = kAlignTop | kAlignBottom | kAlignVCenter;
+inline constexpr int kAlignHorizontalBlock = kAlignBlockLeft | kAlignBlockRight | kAlignBlockCenter;
+inline constexpr int kAlignVerticalBlock = kAlignBlockTop | kAlignBlockBottom | kAlignBlockVCenter;
+
+// The flags named by the words of text ("left", "block_center", "const_size", ...), joined.
+// Words are separated by anything that is not a letter or '_' (blanks, commas, '|') and
+// compared without regard to case; unknown words add nothing. "" gives 0.
+int ParseAlignment(std::string_view text);
+
+// The flags with the defaults filled in: no horizontal line flag means left, no vertical one
+// top; no horizontal block flag means the one that matches the line flag (left gives
+// block_left, and so on), likewise vertically.
+int ResolveAlignment(int flags);
+
+}  // namespace quib
