@@ -8,6 +8,7 @@ pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 # stb_image and stb_vorbis: Debian builds their implementations into libstb; link it, never
 # compile them again.
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+pkg_check_modules(FREETYPE2 REQUIRED IMPORTED_TARGET freetype2)
 # Video: Ogg pages, the Theora decoder, and Vorbis for the audio headers of videos.
 pkg_check_modules(OGG REQUIRED IMPORTED_TARGET ogg)
 pkg_check_modules(THEORADEC REQUIRED IMPORTED_TARGET theoradec)

@@ -10,6 +10,8 @@
 #include "platform/raw_input.h"
 #include "render/render.h"
 #include "render/texture.h"
+#include "text/debug_text.h"
+#include "text/true_text.h"
 #include "script/lua_base.h"
 #include "sound/sound.h"
 
@@ -41,7 +43,9 @@ bool ApplyDisplayChange() {
   if (!g_process.full_screen_toggle_requested && !g_process.device_lost) return false;
   bool toggle = g_process.full_screen_toggle_requested;
   LogPrintf(toggle ? "Toggling full screen" : "Recreating on activation");
-  // Everything that lives in the graphics device goes first; fonts join here.
+  // Everything that lives in the graphics device goes first.
+  TrueTextDestroy();
+  ReleaseDebugText();
   ReleaseRendererForDisplayChange();
   if (toggle) {
     DestroyMainWindow();
@@ -54,6 +58,7 @@ bool ApplyDisplayChange() {
     RecreateRendererOnWindow();
   }
   g_process.device_lost = false;
+  TrueTextInit();
   LuaRecreate();
   TimerReset(TheFrameTimer());
   return true;

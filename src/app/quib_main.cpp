@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/config_reader.h"
+#include "base/clock.h"
 #include "base/engine_config.h"
 #include "base/frame_timer.h"
 #include "app/main_window.h"
@@ -15,6 +16,7 @@
 #include "formats/qstore.h"
 #include "input/input.h"
 #include "net/net_manager.h"
+#include "particles/particle_random.h"
 #include "platform/instance_lock.h"
 #include "platform/window.h"
 #include "render/render.h"
@@ -26,7 +28,9 @@
 #include "storage/file_system_container.h"
 #include "storage/os_files.h"
 #include "storage/storage.h"
+#include "text/debug_text.h"
 #include "text/text_renderer.h"
+#include "text/true_text.h"
 #include "video/theora_video_manager.h"
 
 namespace quib {
@@ -145,6 +149,8 @@ bool QuibInit() {
   // A picture loaded by a script's change_bitmap does not count as frame time.
   SetBitmapLoadedHook([] { TimerReset(TheFrameTimer()); });
   std::srand(static_cast<unsigned>(std::time(nullptr)));
+  // Effects differ from run to run, except under a virtual clock, whose runs repeat exactly.
+  SeedParticleRandom(static_cast<uint32_t>(static_cast<uint64_t>(TheClock().NowMilliseconds())));
 
   LuaCreateState();
   LuaRegisterApi();
@@ -155,7 +161,7 @@ bool QuibInit() {
   CreateMainWindow();
   LogPrintf("CreateMainWindow done");
 
-  // TrueType fonts join here.
+  TrueTextInit();
   ResetInput();
   if (g_config.disable_audio) {
     LogPrintf("Sound: audio is disabled by the configuration");
@@ -184,10 +190,11 @@ void QuibShutdown() {
   LuaDestroy();
   LuaCloseState();
   ShutdownNetJobs();
-  // TrueType fonts are released here as they land.
+  TrueTextDestroy();
   if (!g_config.disable_audio) StopSoundThread();
   DestroyVideoManager();
   ReleaseAllFonts();
+  ReleaseDebugText();
   ReleaseAllTextures();
   CloseRenderer();
   ReleaseBatchLayers();

@@ -134,6 +134,8 @@ void ResetFrameStatistics();
 // State.
 void SetBlendMode(BlendMode mode);
 void SetBlendFactors(int source, int destination);
+// The equation that combines source and destination (SetBlendMode sets it as well).
+void SetBlendEquation(BlendEquation equation);
 void SetColorMask(bool red, bool green, bool blue, bool alpha);
 void SetAlphaTest(int compare, int reference);
 void SetDepthTest(bool enabled);

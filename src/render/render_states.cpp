@@ -38,6 +38,11 @@ void SetBlendFactors(int source, int destination) {
   if (RenderBackend* backend = ActiveBackend()) backend->setBlendFactors(source, destination);
 }
 
+void SetBlendEquation(BlendEquation equation) {
+  FlushBatches(kAllBatchLayers);
+  if (RenderBackend* backend = ActiveBackend()) backend->setBlendEquation(equation);
+}
+
 void SetColorMask(bool red, bool green, bool blue, bool alpha) {
   FlushBatches(kAllBatchLayers);
   if (RenderBackend* backend = ActiveBackend()) backend->setColorMask(red, green, blue, alpha);

@@ -8,7 +8,6 @@
 #include "script/lua_base.h"
 
 namespace quib {
-namespace {
 
 void Rotate(float& x, float& y, float radians) {
   float c = std::cos(radians);
@@ -18,6 +17,8 @@ void Rotate(float& x, float& y, float radians) {
   x = rx;
   y = ry;
 }
+
+namespace {
 
 int PushBoolean(lua_State* state, bool value) {
   lua_pushboolean(state, value);

@@ -38,6 +38,10 @@ struct NodeTransform {
 
 inline constexpr float kDegreesToRadians = 0.01745329238474369f;
 
+// Turns (x, y) about the origin as the world transform turns a child: positive radians turn
+// clockwise on screen (y grows downwards).
+void Rotate(float& x, float& y, float radians);
+
 class GameClass : public LuaClass {
  public:
   static constexpr char kLuaClassName[] = "GameClass";

@@ -6,11 +6,14 @@
 #include <optional>
 #include <string_view>
 
+#include "base/engine_config.h"
 #include "render/render_color.h"
 #include "script/lua_api_args.h"
 #include "script/lua_guard.h"
+#include "text/debug_text.h"
 #include "text/text_align.h"
 #include "text/text_renderer.h"
+#include "text/true_text.h"
 
 namespace quib {
 namespace {
@@ -48,9 +51,27 @@ int ScriptSetFont(lua_State* state) {
   return 0;
 }
 
+// The TrueType font a script's font name ("arial24") stands for.
+TrueText_Font* TrueTextFontArg(lua_State* state, int index) {
+  const char* name = ApiArgString(state, index);
+  const TrueTextFontName font = ParseFontName(name ? name : "");
+  return GetTrueTextFont(font.name, font.size);
+}
+
 // gfx_render_text (font, x, y, text, alignment, width, height, alpha, colour): the font name
-// carries the size in its trailing digits; width and height 0 are unlimited.
+// carries the size in its trailing digits; width and height 0 are unlimited. With true_text
+// on, the text is drawn with the TrueType font of that name.
 int ScriptRenderText(lua_State* state) {
+  if (g_config.true_text) {
+    TrueText_Font* font = TrueTextFontArg(state, 1);
+    const uint32_t color = ColorWithAlpha(
+        ApiArgString(state, 9), static_cast<float>(ApiArgOptNumber(state, 8, 1.0)), kWhite);
+    RenderTrueText(*font, TextArg(state, 4), static_cast<float>(ApiArgNumber(state, 2)),
+                   static_cast<float>(ApiArgNumber(state, 3)), 0.0f,
+                   static_cast<float>(ApiArgNumber(state, 6)),
+                   static_cast<float>(ApiArgNumber(state, 7)), AlignmentArg(state, 5), color);
+    return 0;
+  }
   const char* font = ApiArgString(state, 1);
   SetFont(font ? font : "", 0);
   TextRenderer& renderer = TheTextRenderer();
@@ -69,6 +90,15 @@ int ScriptRenderText(lua_State* state) {
 // gfx_text_size (font, text, alignment, width, height) -> width, height as gfx_render_text
 // would lay the text out.
 int ScriptTextSize(lua_State* state) {
+  if (g_config.true_text) {
+    TrueText_Font* font = TrueTextFontArg(state, 1);
+    const TrueTextSize size =
+        LayoutTrueText(*font, TextArg(state, 2), static_cast<float>(ApiArgNumber(state, 4)),
+                       static_cast<float>(ApiArgNumber(state, 5)), AlignmentArg(state, 3));
+    lua_pushnumber(state, size.width);
+    lua_pushnumber(state, size.height);
+    return 2;
+  }
   const char* font = ApiArgString(state, 1);
   SetFont(font ? font : "", 0);
   const TextSize size =
@@ -86,9 +116,17 @@ int ScriptSetAsianWrappingMode(lua_State* state) {
   return 0;
 }
 
+// gfx_render_simple_text (x, y, text): the debug font in opaque white.
+int ScriptRenderSimpleText(lua_State* state) {
+  DrawDebugText(static_cast<float>(ApiArgNumber(state, 1)),
+                static_cast<float>(ApiArgNumber(state, 2)), TextArg(state, 3), 0xFFFFFFFFu);
+  return 0;
+}
+
 }  // namespace
 
 void RegisterTextFunctions(lua_State* state) {
+  LuaRegisterFunction<ScriptRenderSimpleText>(state, "gfx_render_simple_text");
   LuaRegisterFunction<ScriptLoadFont>(state, "gfx_load_font");
   LuaRegisterFunction<ScriptReleaseFont>(state, "gfx_release_font");
   LuaRegisterFunction<ScriptSetFont>(state, "gfx_set_font");

@@ -5,8 +5,8 @@
 
 namespace quib {
 
-// gfx_load_font, gfx_release_font, gfx_set_font, gfx_render_text, gfx_text_size,
-// gfx_set_asian_wrapping_mode.
+// gfx_render_simple_text, gfx_load_font, gfx_release_font, gfx_set_font, gfx_render_text,
+// gfx_text_size, gfx_set_asian_wrapping_mode.
 void RegisterTextFunctions(lua_State* state);
 
 }  // namespace quib

@@ -1,10 +1,15 @@
 // The per-frame steps around the script's update and render.
+#include <cstdio>
+
 #include "base/engine_config.h"
+#include "base/frame_timer.h"
 #include "input/input.h"
 #include "render/render.h"
 #include "script/lua_base.h"
 #include "script/lua_api_statistics.h"
 #include "script/lua_engine_tables.h"
+#include "text/debug_text.h"
+#include "text/font_benchmark.h"
 
 namespace quib {
 namespace {
@@ -57,11 +62,23 @@ void UpdateDeveloperHotKeys() {
   DeveloperViews& views = TheDeveloperViews();
   if (KeyStruck(kKeyF2)) views.statistics_shown = !views.statistics_shown;
   bool shift = KeyDown(kKeyShift);
-  if (shift && KeyStruck(kKeyF6)) {
-    // TODO(fonts): run the TrueType text benchmark and log "Font benchmark: preparing %d
-    // entries (%d characters) took %.2f seconds (%.2f entry/s, %.2f chars/s)".
-  }
+  if (shift && KeyStruck(kKeyF6)) RunFontBenchmark();
   if (shift && KeyStruck(kKeyF8)) views.font_preview_mode = (views.font_preview_mode + 1) % 3;
+}
+
+// One overlay line: a black shadow at half alpha one pixel down and right, then the text.
+void DrawOverlayLine(float x, float y, const std::string& text) {
+  DrawDebugText(x + 1.0f, y + 1.0f, text, PackColor(0.0f, 0.0f, 0.0f, 0.5f));
+  DrawDebugText(x, y, text, PackColor(1.0f, 1.0f, 0.9f, 1.0f));
+}
+
+void DrawStatisticsOverlay() {
+  char fps[32];
+  std::snprintf(fps, sizeof fps, "%d", static_cast<int>(TheFrameTimer().fps + 0.5));
+  DrawOverlayLine(5.0f, 5.0f, fps);
+  if (!g_config.dev_mode) return;
+  DrawOverlayLine(5.0f, 20.0f, TextureStatisticsLine());
+  DrawOverlayLine(5.0f, 35.0f, DrawStatisticsLine());
 }
 
 }  // namespace
@@ -85,13 +102,10 @@ void GameRender() {
   statistics.drawn_polys_size = static_cast<double>(renderer.drawn_area) / 1048576.0;
   statistics.drawn_call_count = renderer.draw_calls;
   UpdateLuaStatistics(TheLuaState(), statistics);
-  // TODO(renderer, fonts): when TheDeveloperViews().statistics_shown, draw with the debug font the
-  // averaged frame rate ("%d", +0.5 truncated) at (5, 5), and in developer mode
-  // "Allocated: %d, %.2f MB" at (5, 20) and "Drawn: %d, %.1f MB, calls: %d" at (5, 35), each
-  // line first shadowed one pixel down-right in black at alpha 0.5, then in (1, 1, 0.9, 1).
+  const DeveloperViews& views = TheDeveloperViews();
+  if (views.statistics_shown) DrawStatisticsOverlay();
   FlushBatches(kAllBatchLayers);
-  // TODO(fonts): draw the font preview when TheDeveloperViews().font_preview_mode is not 0
-  // (second variant for mode 2).
+  if (views.font_preview_mode != 0) DrawFontPreview(views.font_preview_mode);
 }
 
 }  // namespace quib

@@ -13,7 +13,9 @@
 #include "scene/bitmap_component.h"
 #include "scene/box_shape_component.h"
 #include "scene/circle_shape_component.h"
+#include "scene/particle_component.h"
 #include "scene/scene.h"
+#include "scene/script_component.h"
 #include "scene/video_player_component.h"
 
 namespace quib {
@@ -32,6 +34,8 @@ void RegisterClasses(lua_State* state) {
   RegisterLuaClass<BitmapComponent>(state);
   RegisterLuaClass<BoxShapeComponent>(state);
   RegisterLuaClass<CircleShapeComponent>(state);
+  RegisterLuaClass<ParticleComponent>(state);
+  RegisterLuaClass<ScriptComponent>(state);
   RegisterLuaClass<AnimatedGridComponent>(state);
   RegisterLuaClass<VideoPlayerComponent>(state);
 }

@@ -115,10 +115,10 @@ class GameTestCase(unittest.TestCase):
         stay with the software back end, which the same tests run too."""
         self.add_sanitizer_option("ASAN_OPTIONS", "detect_leaks=0")
 
-    def run_to_screenshot(self, frames, dt):
-        """Runs the game for frames passes with F12 struck in the last one; returns the run
-        and the screenshot (see read_bmp)."""
-        self.write("input.txt", f"{frames - 1} key_down f12\n{frames} key_up f12\n")
+    def run_to_screenshot(self, frames, dt, keys=""):
+        """Runs the game for frames passes with F12 struck in the last one, after the input
+        lines in keys; returns the run and the screenshot (see read_bmp)."""
+        self.write("input.txt", keys + f"{frames - 1} key_down f12\n{frames} key_up f12\n")
         shutil.rmtree(self.game / "user/screenshots", ignore_errors=True)
         run = self.run_headless(frames, dt, "--input=input.txt")
         self.assertRanCleanly(run)
