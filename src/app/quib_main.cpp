@@ -21,6 +21,7 @@
 #include "platform/window.h"
 #include "render/render.h"
 #include "scene/bitmap_component.h"
+#include "scene/collision_mask.h"
 #include "render/texture.h"
 #include "script/lua_base.h"
 #include "script/music_notice.h"
@@ -194,6 +195,7 @@ void QuibShutdown() {
   if (!g_config.disable_audio) StopSoundThread();
   DestroyVideoManager();
   ReleaseAllFonts();
+  ReleaseAllCollisionMasks();
   ReleaseDebugText();
   ReleaseAllTextures();
   CloseRenderer();

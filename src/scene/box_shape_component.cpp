@@ -9,10 +9,6 @@
 namespace quib {
 
 const LuaMethod<BoxShapeComponent> BoxShapeComponent::kLuaMethods[] = {
-    {"x0", &BoxShapeComponent::luaX0},
-    {"y0", &BoxShapeComponent::luaY0},
-    {"x1", &BoxShapeComponent::luaX1},
-    {"y1", &BoxShapeComponent::luaY1},
     {"set_x0", &BoxShapeComponent::luaSetX0},
     {"set_y0", &BoxShapeComponent::luaSetY0},
     {"set_x1", &BoxShapeComponent::luaSetX1},
@@ -22,16 +18,16 @@ const LuaMethod<BoxShapeComponent> BoxShapeComponent::kLuaMethods[] = {
     {nullptr, nullptr},
 };
 
+// An empty box until it is sized.
 BoxShapeComponent::BoxShapeComponent()
-    : x0_(std::numeric_limits<float>::max()),
-      y0_(std::numeric_limits<float>::max()),
-      x1_(std::numeric_limits<float>::lowest()),
-      y1_(std::numeric_limits<float>::lowest()) {
+    : BoxedShapeComponent(std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                          std::numeric_limits<float>::lowest(),
+                          std::numeric_limits<float>::lowest()) {
   id_ = "box_shape";
 }
 
 void BoxShapeComponent::registerLuaMethods(lua_State* state) {
-  ShapeComponent::registerLuaMethods(state);
+  BoxedShapeComponent::registerLuaMethods(state);
   LuaMethodGroup<BoxShapeComponent>::Register(state);
 }
 
@@ -58,6 +54,8 @@ void BoxShapeComponent::setupFromTable(lua_State* state) {
 
 bool BoxShapeComponent::pointInside(float x, float y) const {
   NodeTransform t = effectiveTransform();
+  // A box scaled to nothing covers nothing.
+  if (t.scale_x == 0 || t.scale_y == 0) return false;
   float dx = x - t.x;
   float dy = y - t.y;
   float a = t.angle * kDegreesToRadians;
@@ -73,37 +71,6 @@ void BoxShapeComponent::fitToObject() {
   if (boundsToFit(bounds)) setBox(bounds.left, bounds.top, bounds.right, bounds.bottom);
 }
 
-void BoxShapeComponent::setBox(float x0, float y0, float x1, float y1) {
-  x0_ = x0;
-  y0_ = y0;
-  x1_ = x1;
-  y1_ = y1;
-}
-
-void BoxShapeComponent::drawDebug(const float* color) {
-  // An empty box has nothing to show.
-  if (!(x1_ > x0_) || !(y1_ > y0_)) return;
-  NodeTransform t = effectiveTransform();
-  DrawImage(t.x, t.y, 0, x1_ - x0_, y1_ - y0_, 0, 0, 0, 0, nullptr, t.angle, 0.3f, t.scale_x,
-            t.scale_y, color, -x0_, -y0_, 0, 0, 0, 0);
-}
-
-int BoxShapeComponent::luaX0(lua_State* state) {
-  lua_pushnumber(state, x0_);
-  return 1;
-}
-int BoxShapeComponent::luaY0(lua_State* state) {
-  lua_pushnumber(state, y0_);
-  return 1;
-}
-int BoxShapeComponent::luaX1(lua_State* state) {
-  lua_pushnumber(state, x1_);
-  return 1;
-}
-int BoxShapeComponent::luaY1(lua_State* state) {
-  lua_pushnumber(state, y1_);
-  return 1;
-}
 int BoxShapeComponent::luaSetX0(lua_State* state) {
   x0_ = LuaArgNumber(2, state);
   return 0;

@@ -47,6 +47,8 @@ void CircleShapeComponent::setupFromTable(lua_State* state) {
 
 bool CircleShapeComponent::pointInside(float x, float y) const {
   NodeTransform t = effectiveTransform();
+  // A circle scaled to nothing covers nothing.
+  if (t.scale_x == 0 || t.scale_y == 0) return false;
   float dx = (x - t.x) / t.scale_x;
   float dy = (y - t.y) / t.scale_y;
   return radius_ * radius_ >= dx * dx + dy * dy;

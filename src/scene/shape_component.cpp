@@ -1,6 +1,7 @@
 #include "scene/shape_component.h"
 
 #include "base/engine_config.h"
+#include "render/render.h"
 #include "scene/game_object.h"
 #include "scene/scene_mouse.h"
 
@@ -42,10 +43,22 @@ void ShapeComponent::render() {
   if (!g_config.dev_mode || !TheSceneMouse().shape_debug_key) return;
   SceneMouse mouse = TheSceneMouse();
   const GameObject* owner = ownerObject();
-  static const float kWhite[3] = {1, 1, 1};
   static const float kRed[3] = {1, 0, 0};
   bool hovered = owner && owner->mouseOver() && pointInside(mouse.x, mouse.y);
-  drawDebug(hovered ? kRed : kWhite);
+  drawDebug(hovered ? kRed : debugColor());
+}
+
+const float* ShapeComponent::debugColor() const {
+  static const float kWhite[3] = {1, 1, 1};
+  return kWhite;
+}
+
+void ShapeComponent::drawDebugRectangle(float x0, float y0, float x1, float y1,
+                                        const float* color) const {
+  if (!(x1 > x0) || !(y1 > y0)) return;
+  NodeTransform t = effectiveTransform();
+  DrawImage(t.x, t.y, 0, x1 - x0, y1 - y0, 0, 0, 0, 0, nullptr, t.angle, 0.3f, t.scale_x,
+            t.scale_y, color, -x0, -y0, 0, 0, 0, 0);
 }
 
 int ShapeComponent::luaPointInside(lua_State* state) {

@@ -39,6 +39,11 @@ class ShapeComponent : public RootComponent {
   bool boundsToFit(ComponentBounds& bounds) const;
   // The outline in the debug colour (drawn only in developer mode while F5 is down).
   virtual void drawDebug(const float* color) = 0;
+  // The outline's colour while the mouse is not hitting the shape.
+  virtual const float* debugColor() const;
+  // A translucent rectangle over (x0, y0) to (x1, y1) of the shape's own frame; nothing for
+  // an empty rectangle.
+  void drawDebugRectangle(float x0, float y0, float x1, float y1, const float* color) const;
 
   bool fit_ = true;
 

@@ -11,6 +11,7 @@
 #include "script/lua_api_args.h"
 #include "script/lua_guard.h"
 #include "text/debug_text.h"
+#include "text/font_scaling.h"
 #include "text/text_align.h"
 #include "text/text_renderer.h"
 #include "text/true_text.h"
@@ -109,6 +110,20 @@ int ScriptTextSize(lua_State* state) {
   return 2;
 }
 
+// gfx_use_non_retina_fonts (flag): a true flag sets the font scaling factor to 0.5.
+int ScriptUseNonRetinaFonts(lua_State* state) {
+  if (ApiArgTruthy(state, 1)) SetFontScalingFactor(0.5f);
+  return 0;
+}
+
+// gfx_global_font_scaling (factor): sets the font scaling factor when given a number.
+int ScriptGlobalFontScaling(lua_State* state) {
+  if (lua_type(state, 1) == LUA_TNUMBER) {
+    SetFontScalingFactor(static_cast<float>(lua_tonumber(state, 1)));
+  }
+  return 0;
+}
+
 // gfx_set_asian_wrapping_mode (flag): changes only for a boolean.
 int ScriptSetAsianWrappingMode(lua_State* state) {
   TextRenderer& renderer = TheTextRenderer();
@@ -132,6 +147,8 @@ void RegisterTextFunctions(lua_State* state) {
   LuaRegisterFunction<ScriptSetFont>(state, "gfx_set_font");
   LuaRegisterFunction<ScriptRenderText>(state, "gfx_render_text");
   LuaRegisterFunction<ScriptTextSize>(state, "gfx_text_size");
+  LuaRegisterFunction<ScriptUseNonRetinaFonts>(state, "gfx_use_non_retina_fonts");
+  LuaRegisterFunction<ScriptGlobalFontScaling>(state, "gfx_global_font_scaling");
   LuaRegisterFunction<ScriptSetAsianWrappingMode>(state, "gfx_set_asian_wrapping_mode");
 }
 

@@ -2,6 +2,7 @@
 #include "base/engine_config.h"
 #include "base/version.h"
 #include "diag/log.h"
+#include "script/lua_api_collision_mask.h"
 #include "script/lua_api_input.h"
 #include "script/lua_api_system.h"
 #include "script/lua_api_text.h"
@@ -13,9 +14,13 @@
 #include "scene/bitmap_component.h"
 #include "scene/box_shape_component.h"
 #include "scene/circle_shape_component.h"
+#include "scene/fluid_box_component.h"
+#include "scene/mask_shape_component.h"
 #include "scene/particle_component.h"
+#include "scene/rectangle_component.h"
 #include "scene/scene.h"
 #include "scene/script_component.h"
+#include "scene/text_component.h"
 #include "scene/video_player_component.h"
 
 namespace quib {
@@ -34,8 +39,12 @@ void RegisterClasses(lua_State* state) {
   RegisterLuaClass<BitmapComponent>(state);
   RegisterLuaClass<BoxShapeComponent>(state);
   RegisterLuaClass<CircleShapeComponent>(state);
+  RegisterLuaClass<MaskShapeComponent>(state);
+  RegisterLuaClass<TextComponent>(state);
   RegisterLuaClass<ParticleComponent>(state);
   RegisterLuaClass<ScriptComponent>(state);
+  RegisterLuaClass<RectangleComponent>(state);
+  RegisterLuaClass<FluidBoxComponent>(state);
   RegisterLuaClass<AnimatedGridComponent>(state);
   RegisterLuaClass<VideoPlayerComponent>(state);
 }
@@ -47,6 +56,8 @@ void RegisterFunctions(lua_State* state) {
   // Graphics: the gfx_ functions, gfx_render_simple_text to gfx_collision_mask_test
   // (RegisterGraphicsFunctions) join here; the bitmap-font text functions are already in.
   RegisterTextFunctions(state);
+  // The collision mask functions close the graphics group.
+  RegisterCollisionMaskFunctions(state);
 
   // Input: input_reset to mouse_set_offset_xy.
   RegisterInputFunctions(state);

@@ -14,80 +14,11 @@
 #include "render_test_support.h"
 #include "scene/animated_bitmap_component.h"
 #include "scene/animated_grid_component.h"
+#include "scene_render_support.h"
 #include "scene_test_support.h"
 
 namespace quib::test {
 namespace {
-
-// The renderer fixture of the render tests, used as a member.
-class RendererHarness : public RendererTest {
- public:
-  using RendererTest::backend;
-  using RendererTest::DesignVertex;
-  using RendererTest::StartRenderer;
-  void Stop() { RendererTest::TearDown(); }
-  void TestBody() override {}
-};
-
-class SceneRenderTest : public SceneTest {
- protected:
-  void SetUp() override {
-    SceneTest::SetUp();
-    folder_ = std::make_unique<GameFolder>();
-    Picture sheet(128, 16);
-    WritePng(*folder_ / "sheet.png", sheet, 4);
-    // Ten 8 x 8 frames f0 .. f9 (hotspot 4, 4) and a 64 x 16 "wide" sprite.
-    std::string atlas;
-    for (int i = 0; i < 10; ++i) {
-      atlas += "f" + std::to_string(i) + " " + std::to_string(i * 8) + " 0 8 8 4 4\n";
-    }
-    atlas += "wide 64 0 64 16 32 8\n";
-    folder_->writeText("sheet.txt", atlas);
-    WritePng(*folder_ / "plain.png", Picture(32, 32), 4);
-    renderer_.StartRenderer(BackendKind::kD3D9);
-    AllocateBatchLayers();
-  }
-  void TearDown() override {
-    SceneTest::TearDown();  // the Lua state first: it owns the scene and its textures
-    renderer_.Stop();
-    folder_.reset();
-  }
-
-  RecordingBackend& backend() { return renderer_.backend(); }
-  // Renders the scene s and flushes the batches, recording only that.
-  void RenderScene() {
-    backend().clearRecording();
-    Run("s:render()");
-    FlushBatches(kAllBatchLayers);
-  }
-  size_t CallIndex(const std::string& call) const {
-    const auto& calls = renderer_backend().calls;
-    return static_cast<size_t>(std::find(calls.begin(), calls.end(), call) - calls.begin());
-  }
-  const RecordingBackend& renderer_backend() const {
-    return const_cast<RendererHarness&>(renderer_).backend();
-  }
-  template <class T>
-  T* Global(const char* name) {
-    lua_getglobal(state_, name);
-    T* object = dynamic_cast<T*>(LuaToObject(state_, -1));
-    lua_pop(state_, 1);
-    return object;
-  }
-
-  RendererHarness renderer_;
-  std::unique_ptr<GameFolder> folder_;
-};
-
-// x of the first vertex of each quad of a draw, in design pixels.
-std::vector<int> QuadLefts(const RecordedDraw& draw) {
-  std::vector<int> lefts;
-  for (size_t i = 0; i + 3 < draw.vertices.size(); i += 4) {
-    RenderVertex v = RendererHarness::DesignVertex(draw.vertices[i], BackendKind::kD3D9);
-    lefts.push_back(static_cast<int>(std::lround(v.x)));
-  }
-  return lefts;
-}
 
 constexpr const char* kBitmapHelper = R"(
   function bitmap(object, settings)
@@ -393,6 +324,33 @@ TEST_F(SceneRenderTest, ShapesShowTheirOutlinesWhileF5IsDownInDeveloperMode) {
   RenderScene();
   ASSERT_EQ(backend().draws.size(), 1u);
   EXPECT_EQ(backend().draws[0].vertices[0].color, 0x4cff0000u);  // red over a hit
+}
+
+TEST_F(SceneRenderTest, MaskShapesShowTheirMaskRectanglePaleGreenWhileF5IsDown) {
+  constexpr int kF5 = 116;
+  WritePng(*folder_ / "mask.png", Picture(20, 10), 4);
+  Run(R"(
+    s = new_scene('l')
+    o = obj(s:layer('l'), 'o', {x = 100, y = 100})
+    m = MaskShapeComponent()
+    o:attach_component(m)
+    m:setup{mask = 'mask', cx = 5, cy = 2}
+  )");
+  g_config.dev_mode = true;
+  TheInput().keyboard.states[kF5] = kKeyHeld;
+  RenderScene();
+  ASSERT_EQ(backend().draws.size(), 1u);
+  EXPECT_EQ(backend().draws[0].texture, 0u);
+  EXPECT_EQ(backend().draws[0].vertices[0].color, 0x4cb2ffb2u);  // (0.7, 1, 0.7) at alpha 0.3
+  float left = 1e9f;
+  float top = 1e9f;
+  for (const RenderVertex& v : backend().draws[0].vertices) {
+    RenderVertex design = RendererHarness::DesignVertex(v, BackendKind::kD3D9);
+    left = std::min(left, design.x);
+    top = std::min(top, design.y);
+  }
+  EXPECT_NEAR(left, 95, 0.01);
+  EXPECT_NEAR(top, 98, 0.01);
 }
 
 TEST_F(SceneRenderTest, ACropCutsTheSpriteForEveryDrawUntilDisabled) {
