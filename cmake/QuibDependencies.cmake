@@ -13,6 +13,8 @@ pkg_check_modules(FREETYPE2 REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(OGG REQUIRED IMPORTED_TARGET ogg)
 pkg_check_modules(THEORADEC REQUIRED IMPORTED_TARGET theoradec)
 pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbis)
+# OpenAL Soft: the sound thread's device, sources and buffers.
+pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 find_package(ZLIB REQUIRED)
 # HTTPS for the net jobs.
 find_package(OpenSSL REQUIRED)

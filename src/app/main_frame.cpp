@@ -15,6 +15,7 @@
 #include "text/debug_text.h"
 #include "text/true_text.h"
 #include "script/lua_base.h"
+#include "sound/sound.h"
 
 namespace quib {
 namespace {
@@ -28,12 +29,12 @@ bool ScreenshotKeyStruck() { return KeyStruck(kKeyF1) || KeyStruck(kKeyF12); }
 
 void LoseFocus() {
   LuaOnLostFocus();
-  // Sound pause joins here with its subsystem.
+  PostSoundCommand(SoundCommand{SoundCommandType::kPause, {}, true, 0.0f});
   ResetInputForFocusChange(false);
 }
 
 void RegainFocus() {
-  // Sound resume joins here with its subsystem.
+  PostSoundCommand(SoundCommand{SoundCommandType::kPause, {}, false, 0.0f});
   // The click that activated the window is not delivered.
   ResetInputForFocusChange(true);
   LuaOnRegainedFocus();
@@ -74,6 +75,8 @@ FrameState& TheFrameState() {
 }
 
 void MainFrame() {
+  // A fatal error on the sound thread ends the engine here, on the main thread.
+  RaiseSoundThreadFailure();
   FrameState& frame = TheFrameState();
   bool active = g_process.app_active && !g_process.minimized;
   // A timer reset earlier in this pass (a regained focus, the first pass included, or a

@@ -27,6 +27,8 @@
 #include "scene/collision_mask.h"
 #include "render/texture.h"
 #include "script/lua_base.h"
+#include "script/music_notice.h"
+#include "sound/sound.h"
 #include "storage/file_system_container.h"
 #include "storage/os_files.h"
 #include "storage/storage.h"
@@ -172,7 +174,18 @@ bool QuibInit() {
 
   TrueTextInit();
   ResetInput();
-  // Sound joins here as it lands.
+  if (g_config.disable_audio) {
+    LogPrintf("Sound: audio is disabled by the configuration");
+  } else if (IsHeadless() && !std::getenv("ALSOFT_DRIVERS") && !std::getenv("ALSOFT_CONF")) {
+    // A headless run makes no sound unless the test or tool running it chose an OpenAL
+    // backend (the null backend, or the wave writer through a configuration file).
+    LogPrintf("Sound: off in a headless run without an OpenAL backend chosen");
+    TurnSoundOff();
+  } else {
+    // The thread reports the end of a music to the script's music_stopped.
+    SetMusicStoppedSink(PostMusicStopped);
+    StartSoundThread();
+  }
   CreateVideoManager();
   if (g_config.dev_mode) ConsoleStart();
 
@@ -194,7 +207,7 @@ void QuibShutdown() {
   LuaCloseState();
   ShutdownNetJobs();
   TrueTextDestroy();
-  // Sound is released here as it lands.
+  if (!g_config.disable_audio) StopSoundThread();
   DestroyVideoManager();
   ReleaseAllFonts();
   ReleaseAllCollisionMasks();

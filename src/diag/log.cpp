@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "base/engine_config.h"
+#include "diag/deferred_error.h"
 
 namespace quib {
 
@@ -175,7 +176,18 @@ void ReportError(const char* source_file, int line, const char* format, ...) {
   va_start(args, format);
   std::string message = FormatLimited(format, args);
   va_end(args);
-  std::string text = FormatErrorText(source_file, line, message);
+  ReportErrorText(FormatErrorText(source_file, line, message));
+}
+
+namespace {
+thread_local bool t_fatal_errors_deferred = false;
+}  // namespace
+
+void DeferFatalErrorsOnThisThread(bool defer) { t_fatal_errors_deferred = defer; }
+
+void ReportErrorText(std::string_view error_text) {
+  std::string text(error_text);
+  if (t_fatal_errors_deferred) throw DeferredErrorException(std::move(text));
   LogText("\n----------");
   LogText(text);
   // A fatal error always reaches stderr; with the log on, LogText has echoed it already.

@@ -32,6 +32,10 @@ void ReportWarning(const char* source_file, int line, const char* format, ...)
 [[noreturn]] void ReportError(const char* source_file, int line, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
+// Reports an error text that FormatErrorText made (possibly on another thread) the way
+// ReportError does, and throws ErrorException.
+[[noreturn]] void ReportErrorText(std::string_view text);
+
 // The text ReportError shows and logs, without reporting it (for callers that must end
 // the process another way, such as a thread that is not the main one).
 std::string FormatErrorText(const char* source_file, int line, std::string_view message);

@@ -13,6 +13,9 @@ void RegisterTimerFunctions(lua_State* state);
 void RegisterFileFunctions(lua_State* state);
 // app_active, sys_exit.
 void RegisterAppFunctions(lua_State* state);
+// snd_load, snd_release_sounds, snd_play_sound, snd_stop_sound, snd_is_sound_playing,
+// snd_play_music, snd_stop_music, snd_sound_volume, snd_music_volume.
+void RegisterSoundFunctions(lua_State* state);
 // net_open_web, net_get, net_post_begin, net_post_value, net_post_end, net_status,
 // net_output, net_release.
 void RegisterNetworkFunctions(lua_State* state);

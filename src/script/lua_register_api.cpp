@@ -66,7 +66,7 @@ void RegisterFunctions(lua_State* state) {
   RegisterFileFunctions(state);
   RegisterAppFunctions(state);
 
-  // Sound: the snd_ functions (RegisterSoundFunctions) join here.
+  RegisterSoundFunctions(state);
 
   RegisterNetworkFunctions(state);
 

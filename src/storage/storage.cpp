@@ -53,13 +53,17 @@ FileBuffer Storage::LoadFile(std::string_view name, bool must_exist) {
 }
 
 FilePtr Storage::OpenFileDirectly(std::string_view name) {
-  if (IsUsableName(name, "OpenFileDirectly")) {
-    for (const auto& container : containers_) {
-      if (!container->IsFileSystem() || !container->Exists(name)) continue;
-      return static_cast<FileSystemContainer*>(container.get())->OpenFile(name, false);
-    }
-  }
+  if (FilePtr file = TryOpenFileDirectly(name)) return file;
   QUIB_ERROR("Storage: OpenFileDirectly - file not found: %s", std::string(name).c_str());
+}
+
+FilePtr Storage::TryOpenFileDirectly(std::string_view name) {
+  if (!IsUsableName(name, "OpenFileDirectly")) return nullptr;
+  for (const auto& container : containers_) {
+    if (!container->IsFileSystem() || !container->Exists(name)) continue;
+    return static_cast<FileSystemContainer*>(container.get())->OpenFile(name, false);
+  }
+  return nullptr;
 }
 
 bool Storage::Exists(std::string_view name, FileInfo* info) {

@@ -38,6 +38,9 @@ class Storage {
   // The raw file (no descrambling) from the first directory container that has it; fatal
   // "Storage: OpenFileDirectly - file not found: %s" when none has.
   FilePtr OpenFileDirectly(std::string_view name);
+  // As OpenFileDirectly, but a null handle instead of the fatal error when no directory
+  // container has the file (it may still lie in an archive).
+  FilePtr TryOpenFileDirectly(std::string_view name);
   bool Exists(std::string_view name, FileInfo* info = nullptr);
   int SearchAll(std::string_view pattern, SearchResults& results, bool want_files,
                 bool want_directories);

@@ -8,9 +8,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/engine_config.h"
+#include "diag/deferred_error.h"
 
 namespace quib {
 namespace {
@@ -113,6 +115,29 @@ TEST_F(LogTest, ErrorWithoutLogStillShowsItsBoxInDeveloperModeAndThrows) {
   EXPECT_EQ(boxes_[0].icon, MessageBoxIcon::kError);
   EXPECT_NE(boxes_[0].text.find("LINE"), std::string::npos);
   EXPECT_EQ(Logged(), "");
+}
+
+TEST_F(LogTest, DeferredErrorsCarryTheirTextAndAreReportedLaterOnAnotherThread) {
+  g_config.dev_mode = true;
+  std::string deferred;
+  std::thread worker([&deferred] {
+    DeferFatalErrorsOnThisThread(true);
+    try {
+      ReportError("src/sound/worker.cpp", 12, "broken %d", 3);
+    } catch (const DeferredErrorException& error) {
+      deferred = error.text();
+    }
+  });
+  worker.join();
+  EXPECT_EQ(deferred, "ERROR AT worker.cpp, LINE 12:\nbroken 3");
+  // Nothing was logged or shown where it happened.
+  EXPECT_EQ(Logged(), "");
+  EXPECT_TRUE(boxes_.empty());
+  // This thread was never deferred: the text is reported here.
+  EXPECT_THROW(ReportErrorText(deferred), ErrorException);
+  EXPECT_EQ(Logged(), "\n----------\nERROR AT worker.cpp, LINE 12:\nbroken 3\n");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, deferred);
 }
 
 TEST_F(LogTest, UnwritableLogFileTurnsFileLoggingOffInsteadOfFailing) {
