@@ -1,5 +1,5 @@
-// Case rules of protocol texts (URL schemes, HTTP header names): ASCII letters only, whatever
-// the locale.
+// Case rules of engine names and protocol texts (file names, URL schemes, HTTP header names):
+// ASCII letters only, whatever the locale.
 #pragma once
 
 #include <string_view>

@@ -8,8 +8,6 @@ namespace {
 bool IsLeadingBlank(char c) { return c == ' ' || c == '\n' || c == '\t'; }
 bool IsTrailingBlank(char c) { return IsLeadingBlank(c) || c == '/'; }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 std::string NormalizePath(std::string_view path) {
@@ -24,7 +22,7 @@ std::string NormalizePath(std::string_view path) {
 
 std::string NormalizeAssetPath(std::string_view path) {
   std::string result = NormalizePath(path);
-  std::transform(result.begin(), result.end(), result.begin(), LowerAscii);
+  std::transform(result.begin(), result.end(), result.begin(), AsciiLower);
   return result;
 }
 
@@ -52,12 +50,6 @@ bool IsConfinedName(std::string_view name) {
     if (slash == std::string_view::npos) return true;
     name.remove_prefix(slash + 1);
   }
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return LowerAscii(x) == LowerAscii(y);
-         });
 }
 
 std::string_view DirectoryPart(std::string_view path) {

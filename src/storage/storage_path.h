@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"  // EqualsIgnoringCase: storage names compare ASCII letters without case
+
 namespace quib {
 
 // Every "\" becomes "/"; spaces, newlines and tabs are removed from the start, and spaces,
@@ -26,9 +28,6 @@ std::string ToContainerName(std::string_view name);
 // container: it is not absolute, has no ".." component, no empty component (a single "/"
 // at the end is allowed) and no NUL byte. The empty name is the container's root.
 bool IsConfinedName(std::string_view name);
-
-// Byte-wise comparison that treats ASCII letters of either case as equal.
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 // The part of path before its last "/" ("" when there is none), and the part after it.
 std::string_view DirectoryPart(std::string_view path);
