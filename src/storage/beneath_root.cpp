@@ -46,13 +46,7 @@ std::optional<std::string> FindEntryIgnoringCaseAt(int dir_fd, std::string_view 
     ::close(copy);
     return std::nullopt;
   }
-  std::optional<std::vector<std::string>> names = ReadDirectoryNames(dir.get());
-  if (!names) return std::nullopt;
-  std::optional<std::string> best;
-  for (std::string& entry : *names) {
-    if (EqualsIgnoringCase(entry, name) && (!best || entry < *best)) best = std::move(entry);
-  }
-  return best;
+  return FindNameIgnoringCase(dir.get(), name);
 }
 
 // Logs the refusal; errno is ELOOP afterwards.

@@ -7,6 +7,7 @@
 #include <random>
 #include <limits>
 
+#include "base/ascii.h"
 #include "diag/log.h"
 
 namespace quib {
@@ -28,6 +29,16 @@ std::optional<std::vector<std::string>> ReadDirectoryNames(DIR* dir) {
   }
   if (errno != 0) return std::nullopt;
   return names;
+}
+
+std::optional<std::string> FindNameIgnoringCase(DIR* dir, std::string_view name) {
+  std::optional<std::vector<std::string>> names = ReadDirectoryNames(dir);
+  if (!names) return std::nullopt;
+  std::optional<std::string> best;
+  for (std::string& entry : *names) {
+    if (EqualsIgnoringCase(entry, name) && (!best || entry < *best)) best = std::move(entry);
+  }
+  return best;
 }
 
 bool SizeFits(const std::string& path, const struct stat& st) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/os_files.h"
@@ -61,6 +62,9 @@ bool IsDotOrDotDot(const char* name);
 
 // The names in a directory, "." and ".." left out.
 std::optional<std::vector<std::string>> ReadDirectoryNames(DIR* dir);
+// The entry of dir whose name equals name without regard to ASCII case (the alphabetically
+// first one when several do); nothing when none does or the directory can't be read.
+std::optional<std::string> FindNameIgnoringCase(DIR* dir, std::string_view name);
 
 // False, with a log line naming path, for a file of 2 GiB or more (its size does not fit
 // FileInfo); true for directories and smaller files.

@@ -33,13 +33,7 @@ std::optional<std::string> FindEntryIgnoringCase(const std::string& directory,
                                                  std::string_view name) {
   DirectoryPtr dir(::opendir(directory.c_str()));
   if (!dir) return std::nullopt;
-  std::optional<std::vector<std::string>> names = ReadDirectoryNames(dir.get());
-  if (!names) return std::nullopt;
-  std::optional<std::string> best;
-  for (std::string& entry : *names) {
-    if (EqualsIgnoringCase(entry, name) && (!best || entry < *best)) best = std::move(entry);
-  }
-  return best;
+  return FindNameIgnoringCase(dir.get(), name);
 }
 
 std::string DirectoryOf(const std::string& path) {
