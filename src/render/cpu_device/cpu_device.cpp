@@ -185,7 +185,7 @@ Device::Device(const PresentParameters& parameters) : self_(std::make_shared<Dev
   sampler_states_[uint32_t(SamplerState::kMinFilter)] = kFilterPoint;
   stage_states_[uint32_t(TextureStageState::kColorOp)] = kTextureOpModulate;
   stage_states_[uint32_t(TextureStageState::kAlphaOp)] = kTextureOpModulate;
-  simd_ = SimdAvailable();
+  setSimd(true);
   int threads = g_default_threads.load();
   setThreads(threads > 0 ? threads : (std::thread::hardware_concurrency() >= 2 ? 2 : 1));
   reset(parameters);
@@ -290,7 +290,15 @@ Result Device::setTexture(int stage, std::shared_ptr<Texture> texture) {
   return Result::kOk;
 }
 
-void Device::setSimd(bool on) { simd_ = on && SimdAvailable(); }
+void Device::setSimd(bool on) {
+  simd_ = on && SimdAvailable();
+  simd_level_ = BestSimdLevel();
+}
+
+void Device::setSimdLevel(SimdLevel level) {
+  simd_ = level != SimdLevel::kScalar && SimdAvailable();
+  simd_level_ = std::min(level, BestSimdLevel());
+}
 
 void Device::setThreads(int count) {
   threads_ = count >= 2 ? 2 : 1;
@@ -378,6 +386,8 @@ DrawContext Device::drawContext() const {
   b.alpha_ref = render_states_[uint32_t(RenderState::kAlphaRef)] & 255;
   ctx.fast_paths = fast_paths_;
   ctx.simd = simd_;
+  ctx.simd_level = simdLevel();
+  ctx.fill_fast_path = fill_fast_path_;
   return ctx;
 }
 

@@ -110,7 +110,12 @@ class Device {
 
   // Speed settings; the picture is the same with any of them.
   void setFastPaths(bool on) { fast_paths_ = on; }
+  // The fill fast path alone (bilinear, blended spans); off, those spans take the general path.
+  void setFillFastPath(bool on) { fill_fast_path_ = on; }
   void setSimd(bool on);
+  // The widest SIMD form of the fill fast path to use (no wider than the processor has).
+  void setSimdLevel(SimdLevel level);
+  SimdLevel simdLevel() const { return simd_ ? simd_level_ : SimdLevel::kScalar; }
   void setThreads(int count);
   int threads() const { return threads_; }
 
@@ -138,7 +143,9 @@ class Device {
   std::shared_ptr<Texture> texture_;
 
   bool fast_paths_ = true;
+  bool fill_fast_path_ = true;
   bool simd_ = true;
+  SimdLevel simd_level_ = SimdLevel::kScalar;
   int threads_ = 1;
   std::unique_ptr<RowWorker> worker_;
   PresentSink sink_;

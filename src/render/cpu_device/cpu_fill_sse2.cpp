@@ -1,0 +1,67 @@
+// The fill fast path on four pixels at a time with SSE2 (every x86-64 processor has it).
+#include "render/cpu_device/cpu_fill_kernels.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+#include "render/cpu_device/cpu_fill_kernel_body.h"
+
+namespace quib::cpu {
+namespace {
+
+struct Sse2 {
+  using T = __m128i;
+  static constexpr int kLanes = 4;
+  static T Splat(uint32_t x) { return _mm_set1_epi32(int(x)); }
+  static T Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+  static void Store(void* p, T v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+  static T And(T a, T b) { return _mm_and_si128(a, b); }
+  static T Or(T a, T b) { return _mm_or_si128(a, b); }
+  static T Xor(T a, T b) { return _mm_xor_si128(a, b); }
+  static T Add16(T a, T b) { return _mm_add_epi16(a, b); }
+  static T Sub16(T a, T b) { return _mm_sub_epi16(a, b); }
+  static T Mul16(T a, T b) { return _mm_mullo_epi16(a, b); }
+  static T Madd16(T a, T b) { return _mm_madd_epi16(a, b); }
+  static T Add32(T a, T b) { return _mm_add_epi32(a, b); }
+  template <int n> static T Srl16(T a) { return _mm_srli_epi16(a, n); }
+  template <int n> static T Srl32(T a) { return _mm_srli_epi32(a, n); }
+  template <int n> static T Sll32(T a) { return _mm_slli_epi32(a, n); }
+  static T UnpackLo16(T a, T b) { return _mm_unpacklo_epi16(a, b); }
+  static T UnpackHi16(T a, T b) { return _mm_unpackhi_epi16(a, b); }
+  static T Packs32(T a, T b) { return _mm_packs_epi32(a, b); }
+  static T SpreadHigh16(T a) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xF5), 0xF5); }
+  static bool AllZero(T a) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF; }
+  // Left and right texels of each lane's top and bottom rows.
+  static void Corners(const uint8_t* texels, int64_t pitch, const int32_t* offsets, T& c00, T& c10, T& c01,
+                      T& c11) {
+    T top[2], bottom[2];
+    for (int pair = 0; pair < 2; ++pair) {
+      const uint8_t* a = texels + offsets[pair * 2];
+      const uint8_t* b = texels + offsets[pair * 2 + 1];
+      top[pair] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+      bottom[pair] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + pitch)),
+                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + pitch)));
+    }
+    auto evens = [](T x, T y) {
+      return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), _MM_SHUFFLE(2, 0, 2, 0)));
+    };
+    auto odds = [](T x, T y) {
+      return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), _MM_SHUFFLE(3, 1, 3, 1)));
+    };
+    c00 = evens(top[0], top[1]);
+    c10 = odds(top[0], top[1]);
+    c01 = evens(bottom[0], bottom[1]);
+    c11 = odds(bottom[0], bottom[1]);
+  }
+};
+
+}  // namespace
+
+void FillBilinearSpanSse2(const BilinearSpan& span, uint32_t* dest, int count) {
+  FillSpanBody<Sse2>(span, dest, count);
+}
+
+}  // namespace quib::cpu
+
+#endif
