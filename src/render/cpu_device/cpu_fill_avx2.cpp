@@ -25,7 +25,9 @@ struct Avx2 {
   static T Add32(T a, T b) { return _mm256_add_epi32(a, b); }
   template <int n> static T Srl16(T a) { return _mm256_srli_epi16(a, n); }
   template <int n> static T Srl32(T a) { return _mm256_srli_epi32(a, n); }
+  template <int n> static T Sra32(T a) { return _mm256_srai_epi32(a, n); }
   template <int n> static T Sll32(T a) { return _mm256_slli_epi32(a, n); }
+  static T MulLo32(T a, T b) { return _mm256_mullo_epi32(a, b); }
   // Unpack and pack work within each 128-bit half; the body only ever unpacks and packs back,
   // so the pixel order is kept.
   static T UnpackLo16(T a, T b) { return _mm256_unpacklo_epi16(a, b); }
@@ -33,9 +35,7 @@ struct Avx2 {
   static T Packs32(T a, T b) { return _mm256_packs_epi32(a, b); }
   static T SpreadHigh16(T a) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xF5), 0xF5); }
   static bool AllZero(T a) { return _mm256_testz_si256(a, a) != 0; }
-  static void Corners(const uint8_t* texels, int64_t pitch, const int32_t* offsets, T& c00, T& c10, T& c01,
-                      T& c11) {
-    const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i*>(offsets));
+  static void Corners(const uint8_t* texels, int64_t pitch, T index, T& c00, T& c10, T& c01, T& c11) {
     const int* top = reinterpret_cast<const int*>(texels);
     const int* bottom = reinterpret_cast<const int*>(texels + pitch);
     c00 = _mm256_i32gather_epi32(top, index, 1);

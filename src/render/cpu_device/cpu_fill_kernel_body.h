@@ -12,8 +12,8 @@
 // no clamp is needed.
 //
 // V provides: T, kLanes, Splat, Load, Store, And, Or, Xor, AndNot, Add16, Sub16, Mul16, Madd16,
-// Add32, Srl16<n>, Srl32<n>, Sll32<n>, UnpackLo16, UnpackHi16, Packs32, SpreadHigh16,
-// AllZero, Corners (the four texels of each lane's block from byte offsets).
+// Add32, MulLo32, Srl16<n>, Srl32<n>, Sra32<n>, Sll32<n>, UnpackLo16, UnpackHi16, Packs32, SpreadHigh16,
+// AllZero, Corners (the four texels of each lane's block from its byte offset).
 #pragma once
 
 #include <cstdint>
@@ -44,26 +44,20 @@ inline typename V::T Vertical(typename V::T top, typename V::T bottom, typename 
   return V::Packs32(lo, hi);
 }
 
-// One group of V::kLanes pixels; only the first `valid` are real, the others repeat the last
-// real pixel's block so that every texel read stays inside the texture.
+// One group of V::kLanes pixels. u and v are lane 0's texel plane values plus the rounding
+// half (32768), u_steps and v_steps each lane's offset from lane 0 (32-bit, see
+// BilinearStepsFitLanes): the texel coordinate of a lane is (u >> 16) + ((u & 0xFFFF) + step)
+// >> 16, the 8-bit fixed-point coordinate RoundShift gives.
 template <class V>
-inline void FillGroup(const BilinearSpan& s, int64_t& u, int64_t& v, uint32_t* dest, int valid) {
+inline void FillGroup(const BilinearSpan& s, int64_t u, int64_t v, typename V::T u_steps, typename V::T v_steps,
+                      uint32_t* dest) {
   using T = typename V::T;
-  constexpr int kLanes = V::kLanes;
-  alignas(32) int32_t offsets[kLanes];
-  alignas(32) uint32_t fx[kLanes], fy[kLanes];
-  for (int k = 0; k < kLanes; ++k) {
-    if (k >= valid) {
-      offsets[k] = offsets[valid - 1], fx[k] = fx[valid - 1], fy[k] = fy[valid - 1];
-      continue;
-    }
-    const int64_t tu8 = (u + 32768) >> 16, tv8 = (v + 32768) >> 16;
-    offsets[k] = int32_t((tv8 >> 8) * s.pitch + (tu8 >> 8) * 4);
-    fx[k] = uint32_t(tu8 & 255) * 0x10001u;
-    fy[k] = uint32_t(tv8 & 255) * 0x10001u;
-    u += s.du;
-    v += s.dv;
-  }
+  const T byte = V::Splat(255);
+  const T tu8 = V::Add32(V::Splat(uint32_t(u >> 16)), V::template Sra32<16>(V::Add32(V::Splat(uint32_t(u & 0xFFFF)), u_steps)));
+  const T tv8 = V::Add32(V::Splat(uint32_t(v >> 16)), V::template Sra32<16>(V::Add32(V::Splat(uint32_t(v & 0xFFFF)), v_steps)));
+  const T offsets = V::Add32(V::MulLo32(V::template Srl32<8>(tv8), V::Splat(uint32_t(s.pitch))),
+                             V::template Sll32<2>(V::template Srl32<8>(tu8)));
+  const T fx = V::And(tu8, byte), fy = V::And(tv8, byte);
   T c00, c10, c01, c11;
   V::Corners(s.texels, s.pitch, offsets, c00, c10, c01, c11);
   const T alpha = V::Splat(s.texel_alpha);
@@ -71,8 +65,8 @@ inline void FillGroup(const BilinearSpan& s, int64_t& u, int64_t& v, uint32_t* d
 
   const T mask = V::Splat(0x00FF00FFu);
   const T full = V::Splat(0x01000100u);
-  const T wx1 = V::Load(fx), wx0 = V::Sub16(full, wx1);
-  const T wy1 = V::Load(fy), wy0 = V::Sub16(full, wy1);
+  const T wx1 = V::Or(fx, V::template Sll32<16>(fx)), wx0 = V::Sub16(full, wx1);
+  const T wy1 = V::Or(fy, V::template Sll32<16>(fy)), wy0 = V::Sub16(full, wy1);
   auto horizontal = [&](T left, T right) { return V::Add16(V::Mul16(left, wx0), V::Mul16(right, wx1)); };
   T top_rb = horizontal(V::And(c00, mask), V::And(c10, mask));
   T top_ga = horizontal(V::And(V::template Srl32<8>(c00), mask), V::And(V::template Srl32<8>(c10), mask));
@@ -106,16 +100,24 @@ inline void FillGroup(const BilinearSpan& s, int64_t& u, int64_t& v, uint32_t* d
 
 template <class V>
 void FillSpanBody(const BilinearSpan& s, uint32_t* dest, int count) {
+  using T = typename V::T;
   constexpr int kLanes = V::kLanes;
-  int64_t u = s.u, v = s.v;
+  alignas(32) int32_t u_steps[kLanes], v_steps[kLanes];
+  for (int k = 0; k < kLanes; ++k) u_steps[k] = int32_t(s.du * k), v_steps[k] = int32_t(s.dv * k);
+  const T u_step = V::Load(u_steps), v_step = V::Load(v_steps);
+  int64_t u = s.u + 32768, v = s.v + 32768;
   int i = 0;
-  for (; i + kLanes <= count; i += kLanes) FillGroup<V>(s, u, v, dest + i, kLanes);
+  for (; i + kLanes <= count; i += kLanes, u += s.du * kLanes, v += s.dv * kLanes) {
+    FillGroup<V>(s, u, v, u_step, v_step, dest + i);
+  }
   const int rest = count - i;
   if (rest == 0) return;
-  // The last pixels go through a whole group on a copy.
+  // The last pixels go through a whole group on a copy; the lanes past the end repeat the
+  // last pixel, so that every texel read stays inside the texture.
+  for (int k = rest; k < kLanes; ++k) u_steps[k] = u_steps[rest - 1], v_steps[k] = v_steps[rest - 1];
   alignas(32) uint32_t scratch[kLanes] = {};
   for (int k = 0; k < rest; ++k) scratch[k] = dest[i + k];
-  FillGroup<V>(s, u, v, scratch, rest);
+  FillGroup<V>(s, u, v, V::Load(u_steps), V::Load(v_steps), scratch);
   for (int k = 0; k < rest; ++k) dest[i + k] = scratch[k];
 }
 

@@ -50,8 +50,15 @@ const char* SimdLevelName(SimdLevel level) {
   }
 }
 
+bool BilinearStepsFitLanes(const BilinearSpan& span) {
+  // Eight lanes: lane 7's offset from lane 0 plus a 16-bit fraction stays below 2^31.
+  constexpr int64_t kLimit = ((int64_t(1) << 31) - (int64_t(1) << 17)) / 8;
+  return span.du > -kLimit && span.du < kLimit && span.dv > -kLimit && span.dv < kLimit;
+}
+
 void FillBilinearSpan(const BilinearSpan& span, uint32_t* dest, int count, SimdLevel level) {
   if (count <= 0) return;
+  if (!BilinearStepsFitLanes(span)) level = SimdLevel::kScalar;
 #if defined(QUIB_CPU_AVX2)
   if (level == SimdLevel::kAvx2) return FillBilinearSpanAvx2(span, dest, count);
 #endif

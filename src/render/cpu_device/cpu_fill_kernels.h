@@ -30,7 +30,11 @@ struct BilinearSpan {
 
 void FillBilinearSpan(const BilinearSpan& span, uint32_t* dest, int count, SimdLevel level);
 
-// The SIMD forms, for the dispatcher (count may be any size).
+// Whether the SIMD forms take the span: they step coordinates in 32-bit lanes, which holds
+// unless the texture is shrunk more than about 18 times along the span.
+bool BilinearStepsFitLanes(const BilinearSpan& span);
+
+// The SIMD forms, for the dispatcher (count may be any size; BilinearStepsFitLanes holds).
 void FillBilinearSpanSse2(const BilinearSpan& span, uint32_t* dest, int count);
 void FillBilinearSpanAvx2(const BilinearSpan& span, uint32_t* dest, int count);
 

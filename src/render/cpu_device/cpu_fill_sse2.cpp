@@ -25,15 +25,24 @@ struct Sse2 {
   static T Add32(T a, T b) { return _mm_add_epi32(a, b); }
   template <int n> static T Srl16(T a) { return _mm_srli_epi16(a, n); }
   template <int n> static T Srl32(T a) { return _mm_srli_epi32(a, n); }
+  template <int n> static T Sra32(T a) { return _mm_srai_epi32(a, n); }
   template <int n> static T Sll32(T a) { return _mm_slli_epi32(a, n); }
+  // The low 32 bits of each lane's product.
+  static T MulLo32(T a, T b) {
+    const T even = _mm_mul_epu32(a, b);
+    const T odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+  }
   static T UnpackLo16(T a, T b) { return _mm_unpacklo_epi16(a, b); }
   static T UnpackHi16(T a, T b) { return _mm_unpackhi_epi16(a, b); }
   static T Packs32(T a, T b) { return _mm_packs_epi32(a, b); }
   static T SpreadHigh16(T a) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xF5), 0xF5); }
   static bool AllZero(T a) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF; }
   // Left and right texels of each lane's top and bottom rows.
-  static void Corners(const uint8_t* texels, int64_t pitch, const int32_t* offsets, T& c00, T& c10, T& c01,
-                      T& c11) {
+  static void Corners(const uint8_t* texels, int64_t pitch, T offset_lanes, T& c00, T& c10, T& c01, T& c11) {
+    alignas(16) int32_t offsets[4];
+    Store(offsets, offset_lanes);
     T top[2], bottom[2];
     for (int pair = 0; pair < 2; ++pair) {
       const uint8_t* a = texels + offsets[pair * 2];
