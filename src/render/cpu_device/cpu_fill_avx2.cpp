@@ -35,13 +35,14 @@ struct Avx2 {
   static T Packs32(T a, T b) { return _mm256_packs_epi32(a, b); }
   static T SpreadHigh16(T a) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xF5), 0xF5); }
   static bool AllZero(T a) { return _mm256_testz_si256(a, a) != 0; }
-  static void Corners(const uint8_t* texels, int64_t pitch, T index, T& c00, T& c10, T& c01, T& c11) {
-    const int* top = reinterpret_cast<const int*>(texels);
-    const int* bottom = reinterpret_cast<const int*>(texels + pitch);
-    c00 = _mm256_i32gather_epi32(top, index, 1);
-    c10 = _mm256_i32gather_epi32(top + 1, index, 1);
-    c01 = _mm256_i32gather_epi32(bottom, index, 1);
-    c11 = _mm256_i32gather_epi32(bottom + 1, index, 1);
+  static T Min32(T a, T b) { return _mm256_min_epi32(a, b); }
+  static T Max32(T a, T b) { return _mm256_max_epi32(a, b); }
+  static void Corners(const uint8_t* texels, T o00, T o10, T o01, T o11, T& c00, T& c10, T& c01, T& c11) {
+    const int* base = reinterpret_cast<const int*>(texels);
+    c00 = _mm256_i32gather_epi32(base, o00, 1);
+    c10 = _mm256_i32gather_epi32(base, o10, 1);
+    c01 = _mm256_i32gather_epi32(base, o01, 1);
+    c11 = _mm256_i32gather_epi32(base, o11, 1);
   }
 };
 

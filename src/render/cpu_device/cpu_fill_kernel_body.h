@@ -12,8 +12,8 @@
 // no clamp is needed.
 //
 // V provides: T, kLanes, Splat, Load, Store, And, Or, Xor, AndNot, Add16, Sub16, Mul16, Madd16,
-// Add32, MulLo32, Srl16<n>, Srl32<n>, Sra32<n>, Sll32<n>, UnpackLo16, UnpackHi16, Packs32, SpreadHigh16,
-// AllZero, Corners (the four texels of each lane's block from its byte offset).
+// Add32, MulLo32, Min32, Max32, Srl16<n>, Srl32<n>, Sra32<n>, Sll32<n>, UnpackLo16, UnpackHi16, Packs32, SpreadHigh16,
+// AllZero, Corners (each lane's texels at four byte offsets).
 #pragma once
 
 #include <cstdint>
@@ -55,11 +55,18 @@ inline void FillGroup(const BilinearSpan& s, int64_t u, int64_t v, typename V::T
   const T byte = V::Splat(255);
   const T tu8 = V::Add32(V::Splat(uint32_t(u >> 16)), V::template Sra32<16>(V::Add32(V::Splat(uint32_t(u & 0xFFFF)), u_steps)));
   const T tv8 = V::Add32(V::Splat(uint32_t(v >> 16)), V::template Sra32<16>(V::Add32(V::Splat(uint32_t(v & 0xFFFF)), v_steps)));
-  const T offsets = V::Add32(V::MulLo32(V::template Srl32<8>(tv8), V::Splat(uint32_t(s.pitch))),
-                             V::template Sll32<2>(V::template Srl32<8>(tu8)));
+  // Texel indices of the 2x2 block, clamped to the texture.
+  const T zero = V::Splat(0), one = V::Splat(1);
+  const T last_x = V::Splat(uint32_t(s.width - 1)), last_y = V::Splat(uint32_t(s.height - 1));
+  const T iu = V::template Sra32<8>(tu8), iv = V::template Sra32<8>(tv8);
+  const T x0 = V::template Sll32<2>(V::Min32(V::Max32(iu, zero), last_x));
+  const T x1 = V::template Sll32<2>(V::Min32(V::Max32(V::Add32(iu, one), zero), last_x));
+  const T pitch = V::Splat(uint32_t(s.pitch));
+  const T y0 = V::MulLo32(V::Min32(V::Max32(iv, zero), last_y), pitch);
+  const T y1 = V::MulLo32(V::Min32(V::Max32(V::Add32(iv, one), zero), last_y), pitch);
   const T fx = V::And(tu8, byte), fy = V::And(tv8, byte);
   T c00, c10, c01, c11;
-  V::Corners(s.texels, s.pitch, offsets, c00, c10, c01, c11);
+  V::Corners(s.texels, V::Add32(y0, x0), V::Add32(y0, x1), V::Add32(y1, x0), V::Add32(y1, x1), c00, c10, c01, c11);
   const T alpha = V::Splat(s.texel_alpha);
   c00 = V::Or(c00, alpha), c10 = V::Or(c10, alpha), c01 = V::Or(c01, alpha), c11 = V::Or(c11, alpha);
 

@@ -16,11 +16,14 @@ SimdLevel BestSimdLevel();
 const char* SimdLevelName(SimdLevel level);
 
 // One run of pixels. Pixel i samples at the texel plane values u + i * du, v + i * dv
-// (kTexelPlaneBits fraction bits, texel centres on integers); the caller guarantees that the
-// 2x2 block of every pixel lies inside the texture.
+// (kTexelPlaneBits fraction bits, texel centres on integers). Texel indices are clamped to the
+// texture, which is clamp addressing; for the other modes the caller guarantees that the 2x2
+// block of every pixel lies inside the texture, where clamping changes nothing. Texel
+// coordinates (8 fraction bits) stay within +-2^28.
 struct BilinearSpan {
   const uint8_t* texels = nullptr;  // texel (0, 0)
   int64_t pitch = 0;                // bytes between texel rows
+  int32_t width = 0, height = 0;    // of the texture
   uint32_t texel_alpha = 0;         // ORed into every texel (formats without alpha)
   int64_t u = 0, v = 0, du = 0, dv = 0;
   uint32_t color = 0xFFFFFFFFu;     // diffuse colour the samples are modulated with

@@ -4,6 +4,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
+#include <cstring>
+
 #include "render/cpu_device/cpu_fill_kernel_body.h"
 
 namespace quib::cpu {
@@ -39,29 +41,28 @@ struct Sse2 {
   static T Packs32(T a, T b) { return _mm_packs_epi32(a, b); }
   static T SpreadHigh16(T a) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xF5), 0xF5); }
   static bool AllZero(T a) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF; }
-  // Left and right texels of each lane's top and bottom rows.
-  static void Corners(const uint8_t* texels, int64_t pitch, T offset_lanes, T& c00, T& c10, T& c01, T& c11) {
-    alignas(16) int32_t offsets[4];
-    Store(offsets, offset_lanes);
-    T top[2], bottom[2];
-    for (int pair = 0; pair < 2; ++pair) {
-      const uint8_t* a = texels + offsets[pair * 2];
-      const uint8_t* b = texels + offsets[pair * 2 + 1];
-      top[pair] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
-                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
-      bottom[pair] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + pitch)),
-                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + pitch)));
+  // Signed 32-bit minimum and maximum.
+  static T Min32(T a, T b) {
+    const T a_greater = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(a_greater, b), _mm_andnot_si128(a_greater, a));
+  }
+  static T Max32(T a, T b) {
+    const T a_greater = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(a_greater, a), _mm_andnot_si128(a_greater, b));
+  }
+  // The texels at each lane's four byte offsets.
+  static void Corners(const uint8_t* texels, T o00, T o10, T o01, T o11, T& c00, T& c10, T& c01, T& c11) {
+    alignas(16) int32_t offsets[4][4];
+    Store(offsets[0], o00);
+    Store(offsets[1], o10);
+    Store(offsets[2], o01);
+    Store(offsets[3], o11);
+    T* out[4] = {&c00, &c10, &c01, &c11};
+    for (int c = 0; c < 4; ++c) {
+      uint32_t lanes[4];
+      for (int k = 0; k < 4; ++k) std::memcpy(&lanes[k], texels + offsets[c][k], 4);
+      *out[c] = _mm_set_epi32(int(lanes[3]), int(lanes[2]), int(lanes[1]), int(lanes[0]));
     }
-    auto evens = [](T x, T y) {
-      return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), _MM_SHUFFLE(2, 0, 2, 0)));
-    };
-    auto odds = [](T x, T y) {
-      return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(x), _mm_castsi128_ps(y), _MM_SHUFFLE(3, 1, 3, 1)));
-    };
-    c00 = evens(top[0], top[1]);
-    c10 = odds(top[0], top[1]);
-    c01 = evens(bottom[0], bottom[1]);
-    c11 = odds(bottom[0], bottom[1]);
   }
 };
 

@@ -235,17 +235,25 @@ bool TakesFillFastPath(const DrawContext& ctx, const TriangleSetup& t) {
   return IsPlainAlphaBlend(ctx.blend) || (!ctx.blend.enabled && ctx.blend.write_mask == kWriteAll);
 }
 
-// n pixels from (x, y) on through the fill fast path: the pixels whose 2x2 texel block lies
-// inside the texture form one run (each bound is monotonic along the span), which the fast
-// path draws; the few outside it, at the texture's edges, take the general path.
+// Whether the fast path serves a texel coordinate (8 fraction bits) along an axis: anywhere
+// near the texture with clamp addressing, else with both texels of the pair inside.
+bool AxisServed(int64_t t8, int64_t size, uint32_t address) {
+  constexpr int64_t kNear = int64_t(1) << 28;
+  if (address == kAddressClamp) return t8 > -kNear && t8 < kNear;
+  const int64_t i = t8 >> 8;
+  return i >= 0 && i + 1 < size;
+}
+
+// n pixels from (x, y) on through the fill fast path: the pixels it serves form one run (each
+// bound is monotonic along the span), which it draws; the few outside it, at the texture's
+// edges when it wraps, mirrors or has a border, take the general path.
 void FillSpan(const DrawContext& ctx, const TriangleSetup& t, int x, int y, int n, uint32_t* colors) {
   const Surface& tex = *ctx.sampler.surface;
   const int64_t u = t.u.at(x, y), v = t.v.at(x, y), du = t.u.dx, dv = t.v.dx;
   const int64_t w = tex.width(), h = tex.height();
   auto inside = [&](int i) {
-    const int64_t iu = RoundShift(u + du * i, kTexelPlaneBits - 8) >> 8;
-    const int64_t iv = RoundShift(v + dv * i, kTexelPlaneBits - 8) >> 8;
-    return iu >= 0 && iu + 1 < w && iv >= 0 && iv + 1 < h;
+    return AxisServed(RoundShift(u + du * i, kTexelPlaneBits - 8), w, ctx.sampler.address_u) &&
+           AxisServed(RoundShift(v + dv * i, kTexelPlaneBits - 8), h, ctx.sampler.address_v);
   };
   int a = 0;
   while (a < n && !inside(a)) ++a;
@@ -261,6 +269,8 @@ void FillSpan(const DrawContext& ctx, const TriangleSetup& t, int x, int y, int 
     BilinearSpan span;
     span.texels = tex.row(0);
     span.pitch = tex.pitch();
+    span.width = tex.width();
+    span.height = tex.height();
     span.texel_alpha = tex.format() == Format::kX8R8G8B8 ? 0xFF000000u : 0;
     span.u = u + du * a;
     span.v = v + dv * a;

@@ -44,14 +44,21 @@ TEST(CpuFillFastPath, SpansGiveThePerPixelBits) {
     }
     SamplerView sampler;
     sampler.surface = &tex;
+    // Clamp addressing: the run may start and end outside the texture. Otherwise start and
+    // end inside (texel plane units, 24 fraction bits), so every pixel's 2x2 block lies inside.
+    const bool clamp = rng() % 2 == 0;
+    sampler.address_u = sampler.address_v = clamp ? kAddressClamp : kAddressWrap;
     const int count = 1 + int(rng() % 70);
-    // Start and end of the run inside the texture (texel plane units, 24 fraction bits);
-    // every pixel's 2x2 block then lies inside.
-    auto coordinate = [&](int size) { return int64_t(rng() % uint32_t((size - 1) << 12)) << 12; };
+    auto coordinate = [&](int size) {
+      if (clamp) return (int64_t(rng() % uint32_t((size + 8) << 12)) << 12) - (int64_t(4) << 24);
+      return int64_t(rng() % uint32_t((size - 1) << 12)) << 12;
+    };
     const int64_t u0 = coordinate(w), v0 = coordinate(h), u1 = coordinate(w), v1 = coordinate(h);
     BilinearSpan span;
     span.texels = tex.row(0);
     span.pitch = tex.pitch();
+    span.width = w;
+    span.height = h;
     span.texel_alpha = format == Format::kX8R8G8B8 ? 0xFF000000u : 0;
     span.u = u0;
     span.v = v0;
@@ -76,7 +83,8 @@ TEST(CpuFillFastPath, SpansGiveThePerPixelBits) {
     for (SimdLevel level : Levels()) {
       std::vector<uint32_t> got = background;
       FillBilinearSpan(span, got.data(), count, level);
-      ASSERT_EQ(got, expected) << "round " << round << " level " << SimdLevelName(level) << " count " << count;
+      ASSERT_EQ(got, expected) << "round " << round << " level " << SimdLevelName(level) << " count " << count
+                               << " clamp " << clamp;
     }
   }
 }
