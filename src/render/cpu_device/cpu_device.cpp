@@ -350,10 +350,22 @@ Result Device::readBackBuffer(const Rect& r, std::vector<uint32_t>& argb) {
 }
 
 Result Device::present() {
-  flushDraws();
   if (g_lose_at_present.exchange(false)) lost_ = true;
+  // With two threads the frame is shown as soon as the worker has drawn it, and the caller goes
+  // on meanwhile (the next frame's scripts). Whatever touches the back buffer next (a draw, a
+  // clear, a read-back, a reset) waits for it and shows it first.
+  if (!lost_ && sink_ && worker_ && !queue_.empty() && target_ == back_buffer_.get()) {
+    present_pending_ = true;
+    return Result::kOk;
+  }
+  flushDraws();
   if (lost_) return Result::kDeviceLost;
-  if (!sink_) return Result::kOk;
+  showBackBuffer();
+  return Result::kOk;
+}
+
+void Device::showBackBuffer() {
+  if (!sink_) return;
   const Surface& bb = *back_buffer_;
   if (bb.format() == Format::kR5G6B5) {
     present_scratch_.resize(size_t(bb.width()) * size_t(bb.height()));
@@ -364,7 +376,6 @@ Result Device::present() {
   } else {
     sink_(bb.row(0), bb.width(), bb.height(), bb.pitch());
   }
-  return Result::kOk;
 }
 
 DrawContext Device::drawContext() const {
@@ -406,6 +417,8 @@ Result Device::drawIndexedPrimitiveUP(PrimitiveType type, unsigned min_index, un
   for (unsigned i = 0; i < primitive_count * 3; ++i) {
     if (indices[i] < min_index || indices[i] >= min_index + vertex_count) return Result::kInvalidCall;
   }
+  // The presented frame is shown before anything new is drawn over it.
+  if (present_pending_) flushDraws();
   static_assert(size_t(kSliceTriangles) * 7 <= decltype(primitives_)::kCapacity);
   // An even slice size keeps the two triangles of a quad together.
   for (unsigned first = 0; first < primitive_count; first += kSliceTriangles) {
@@ -485,6 +498,10 @@ void Device::flushDraws() {
   handed_over_.store(0);
   drawn_.store(0);
   if (worker_) worker_->releaseBackground();
+  if (present_pending_) {
+    present_pending_ = false;
+    showBackBuffer();
+  }
 }
 
 void Device::buildPrimitives(const Vertex* corners, int count, bool allow_rectangles,

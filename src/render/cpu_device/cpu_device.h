@@ -103,7 +103,9 @@ class Device {
   // read-back, clear, a change of target, a texture lock, reset. This draws them now.
   void flushDraws();
 
-  // Shows the back buffer through the sink. kDeviceLost when the device is lost.
+  // Shows the back buffer through the sink. kDeviceLost when the device is lost. With two
+  // threads the sink may be called later, once the frame is drawn: at the next call that needs
+  // the back buffer (draw, clear, read-back, flushDraws, reset, destruction), before it changes.
   Result present();
   void setPresentSink(PresentSink sink) { sink_ = std::move(sink); }
 
@@ -165,6 +167,7 @@ class Device {
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // pixel bounds (the rectangle itself for rectangles)
   };
   void drawPrimitive(const Primitive& p, RowRange rows) const;
+  void showBackBuffer();
   // The worker's background work: the handed-over primitives not drawn yet, in order.
   void drawHandedOver(const std::atomic<bool>& hold);
 
@@ -174,6 +177,7 @@ class Device {
   ChunkedStore<Primitive> primitives_;
   std::atomic<size_t> handed_over_{0};
   std::atomic<size_t> drawn_{0};
+  bool present_pending_ = false;  // present() returned; the sink gets the frame at the flush
   std::vector<std::vector<uint32_t>> band_lists_;  // primitives by band of rows
   std::vector<uint32_t> present_scratch_;
   // Points at this device while it lives; textures it made reach it through a weak link.

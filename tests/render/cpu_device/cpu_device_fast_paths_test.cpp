@@ -240,5 +240,36 @@ TEST(CpuDeviceFastPaths, DrawsAheadOfTheFlushMatchOneThread) {
   EXPECT_EQ(render(2, false), one);
 }
 
+// With two threads present may return before the frame is drawn; the sink still gets every
+// frame whole, before the next frame's draws change it, and the same frames as with one thread.
+TEST(CpuDeviceFastPaths, PresentedFramesAreWholeWithTwoThreads) {
+  auto frames = [](int threads) {
+    auto d = OpenDevice(64, 48, Format::kX8R8G8B8);
+    d->setThreads(threads);
+    std::vector<std::vector<uint8_t>> shown;
+    d->setPresentSink([&](const uint8_t* bgra, int width, int height, int pitch) {
+      std::vector<uint8_t> frame;
+      for (int y = 0; y < height; ++y) frame.insert(frame.end(), bgra + y * pitch, bgra + y * pitch + width * 4);
+      shown.push_back(std::move(frame));
+    });
+    SetBlend(*d, kBlendSrcAlpha, kBlendInvSrcAlpha);
+    d->clear(kClearTarget, 0xFF000000u, 1, 0);
+    for (int frame = 0; frame < 6; ++frame) {
+      // No clear between frames: each frame draws over the last, so a frame shown late would
+      // show the next one's quads.
+      for (int q = 0; q < 30; ++q) {
+        const float x = float((frame * 7 + q * 3) % 50) + 0.25f, y = float((frame * 5 + q * 2) % 36) + 0.5f;
+        DrawQuad(*d, {x, y, x + 13.5f, y + 11.25f}, 0x80000000u | uint32_t(frame * 40 + q) << 8 | 0x3Fu);
+      }
+      EXPECT_EQ(d->present(), Result::kOk);
+    }
+    std::vector<uint32_t> last;
+    d->readBackBuffer({0, 0, 64, 48}, last);
+    EXPECT_EQ(shown.size(), 6u);
+    return shown;
+  };
+  EXPECT_EQ(frames(2), frames(1));
+}
+
 }  // namespace
 }  // namespace quib::cpu::testing
