@@ -50,7 +50,7 @@ local function load_strings()
   local file = "strings/" .. quib.language .. ".txt"
   if not file_exists(file, true, false) then file = "strings/en.txt" end
   file_load_strings("S", file)
-  log("memory: language " .. quib.language .. ", title " .. S.title)
+  log("memory: language " .. quib.language .. ", play button " .. S.play)
 end
 
 function boot()
