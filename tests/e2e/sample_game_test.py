@@ -95,6 +95,7 @@ class SampleGameTest(GameTestCase):
         self.assertTrue((packed / "data.pak").exists(), f"the build did not pack {packed}")
         for name in ("config.cfg", "language.txt", "data.pak"):
             shutil.copy(packed / name, self.game / name)
+        shutil.copytree(packed / "data", self.game / "data")  # the intro video
         self.write("user/deal.txt", DEAL)
 
     def play(self, plan, frames):
@@ -127,7 +128,7 @@ class SampleGameTest(GameTestCase):
 
     def test_round_is_saved_and_read_back(self):
         plan = InputPlan()
-        plan.shot(44, "intro")         # 2.2 s: every letter of the title has landed
+        plan.shot(44, "intro")         # 2.2 s: the video has ended, every letter has landed
         plan.shot(80, "title")         # the intro ends at 3 s
         plan.click(84, 320, 360)       # Play
         frame = 92
@@ -142,6 +143,7 @@ class SampleGameTest(GameTestCase):
                 plan.shot(frame - 4, "game")   # three pairs open, sparks flying
         plan.shot(frame + 40, "results")
         run = self.play(plan, frame + 44)
+        self.assertNotIn("WARNING", run.log())
         scenes = [line.split()[-1] for line in run.log().splitlines()
                   if line.startswith("memory: scene ")]
         self.assertEqual(scenes, ["intro", "title", "game", "results"])

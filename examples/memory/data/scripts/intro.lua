@@ -1,5 +1,7 @@
--- The animated intro: the studio line fades in, the title's letters drop into place one by
--- one, then everything fades to the title screen. A click skips it.
+-- The intro: the studio line fades in, a short video of cards turning over plays and the
+-- title's letters drop into place one by one, then everything fades to the title screen. A
+-- click skips it. The video (video/intro.ogv, made by tools/make_video.py) is read from the
+-- disk while it plays, so it ships as a plain file in data/ beside the game's archive.
 IntroScene = {}
 
 function IntroScene.build(scene)
@@ -7,6 +9,10 @@ function IntroScene.build(scene)
   Ui.backdrop(back, "101828")
   local presents = Ui.label(back, 320, 150, "text18", S.presents, "a0b8ff")
   presents:component("text"):set_alpha("0=0 0.6=1 2.4=1 2.9=0")
+  local film = Ui.object(back, {id = "film", x = 320 - 144, y = 280, scale = 1.5,
+                                alpha = "0=1 2.4=1 2.9=0"})
+  Ui.attach(film, VideoPlayerComponent(), {video = "video/intro"})
+  film:finalize_setup()
   -- One object per letter, each dropping from above with a short delay after the one before.
   local letters = Ui.layer(scene, "letters")
   local title = S.title
