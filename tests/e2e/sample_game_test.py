@@ -174,8 +174,11 @@ class SampleGameTest(GameTestCase):
 
     def test_language_file_selects_the_german_texts(self):
         self.write("language.txt", "de\n")
-        run = self.play(InputPlan(), 5)
+        plan = InputPlan()
+        plan.shot(44, "intro_de")      # "präsentiert": a letter beyond ASCII from the font
+        run = self.play(plan, 46)
         self.assertIn("memory: language de, play button Spielen", run.log())
+        self.assertScreens(plan)
 
     def test_console_ends_a_round_in_developer_mode(self):
         self.write("config.cfg", (self.game / "config.cfg").read_text().replace(
