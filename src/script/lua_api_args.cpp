@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/saturated_int.h"
+#include "render/render_color.h"
 
 namespace quib {
 
@@ -31,6 +32,23 @@ const char* ApiArgString(lua_State* state, int index, size_t* length) {
   const char* text = lua_tolstring(state, index, &size);
   if (length) *length = size;
   return text;
+}
+
+double ApiArgCountedNumber(lua_State* state, int index, double default_value) {
+  if (lua_gettop(state) < index) return default_value;
+  return ApiArgNumber(state, index);
+}
+
+uint32_t ApiArgColor(lua_State* state, int color_index, int alpha_index, uint32_t fallback_rgb,
+                     double default_alpha) {
+  return ColorWithAlpha(ApiArgString(state, color_index),
+                        static_cast<float>(ApiArgOptNumber(state, alpha_index, default_alpha)),
+                        fallback_rgb);
+}
+
+FloatColor SplitColor(uint32_t argb) {
+  auto byte = [argb](int shift) { return static_cast<float>((argb >> shift) & 0xFF) / 255.0f; };
+  return {{byte(16), byte(8), byte(0)}, byte(24)};
 }
 
 bool ApiArgTruthy(lua_State* state, int index) { return lua_toboolean(state, index) != 0; }

@@ -6,6 +6,7 @@
 #include <lua.hpp>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace quib {
 
@@ -22,6 +23,20 @@ int ApiArgTruncatedInt(lua_State* state, int index);
 const char* ApiArgString(lua_State* state, int index, size_t* length = nullptr);
 // Any value other than nil and false.
 bool ApiArgTruthy(lua_State* state, int index);
+// A counted optional number: read (as ApiArgNumber, so nil is 0) only when the call has at
+// least index arguments; default_value when it has fewer.
+double ApiArgCountedNumber(lua_State* state, int index, double default_value);
+// A colour pair: the colour argument as hexadecimal text (fallback_rgb when it is not text)
+// with the alpha argument (default_alpha when it is not a number), packed as ARGB.
+uint32_t ApiArgColor(lua_State* state, int color_index, int alpha_index, uint32_t fallback_rgb,
+                     double default_alpha);
+// A packed ARGB colour split into the renderer's float red, green, blue (rgb) and alpha,
+// each byte divided by 255.
+struct FloatColor {
+  float rgb[3];
+  float alpha;
+};
+FloatColor SplitColor(uint32_t argb);
 // A boolean-only flag: the argument when it is a boolean, otherwise current unchanged.
 bool ApiArgBooleanOnly(lua_State* state, int index, bool current);
 
