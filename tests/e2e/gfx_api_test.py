@@ -247,6 +247,17 @@ function init()
   gfx_blending_src_dest("nosuch", 42)
   gfx_blending("max")
   gfx_blending()
+  -- Collision masks: the top half of a 10 x 10 picture is set.
+  local mask = gfx_collision_mask_load("gfx/top")
+  local mw, mh = gfx_collision_mask_size(mask)
+  check("mask size", mw == 10 and mh == 10)
+  check("mask hit", gfx_collision_mask_test(100, 97, mask, 100, 100) == true)
+  check("mask miss", gfx_collision_mask_test(100, 102, mask, 100, 100) == false)
+  check("mask turned", gfx_collision_mask_test(102, 100, mask, 100, 100, 90) == true)
+  gfx_collision_mask_release(mask)
+  check("released mask", raises(gfx_collision_mask_test, "gfx_collision_mask_test: the mask handle is not loaded", 0, 0, mask, 0, 0))
+  check("null mask", raises(gfx_collision_mask_size, "gfx_collision_mask_size(NULL)"))
+  kept = gfx_collision_mask_load("gfx/top", 0, 0, "alpha")
 end
 function update(dt) end
 function render() gfx_render_box(0, 0, 80, 50, 1, 0, "ff0000") end
@@ -329,9 +340,12 @@ class GfxApiTest(GameTestCase):
 
     def test_resolution_and_full_screen_from_boot_and_render_state_switches(self):
         self.setup_game(DISPLAY_GAME, False)
+        self.write("data/gfx/top.png",
+                   png_bytes(10, 10, lambda x, y: (255, 0, 0, 255) if y < 5 else (0, 0, 0, 0)))
         run, screenshot = self.run_to_screenshot(3, 0.02)
-        self.assertChecksPassed(run, 3)
-        log = run.log()
+        self.assertChecksPassed(run, 9)
+        # A handle the game kept is freed at exit and its mask reported.
+        self.assertIn("Collision mask is not released: gfx/top.png", log := run.log())
         self.assertIn("gfx_resolution: size 0 x 50 refused", log)
         self.assertNotIn("Toggling full screen", log)
         # The 160 x 100 design is letter-boxed at scale 2: its 80 x 50 box fills a quarter.
