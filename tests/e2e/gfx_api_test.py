@@ -259,7 +259,17 @@ function init()
   check("null mask", raises(gfx_collision_mask_size, "gfx_collision_mask_size(NULL)"))
   kept = gfx_collision_mask_load("gfx/top", 0, 0, "alpha")
 end
-function update(dt) end
+frames = 0
+function update(dt)
+  frames = frames + 1
+  if frames == 2 then
+    gfx_full_screen(false)
+    check("the toggle waits for the frame loop", gfx_full_screen() == true)
+  end
+end
+function recreate()
+  check("windowed after the toggle", gfx_full_screen() == false and select(3, gfx_current_mode()) == false)
+end
 function render() gfx_render_box(0, 0, 80, 50, 1, 0, "ff0000") end
 """
 
@@ -342,14 +352,27 @@ class GfxApiTest(GameTestCase):
         self.setup_game(DISPLAY_GAME, False)
         self.write("data/gfx/top.png",
                    png_bytes(10, 10, lambda x, y: (255, 0, 0, 255) if y < 5 else (0, 0, 0, 0)))
-        run, screenshot = self.run_to_screenshot(3, 0.02)
-        self.assertChecksPassed(run, 9)
+        run, screenshot = self.run_to_screenshot(4, 0.02)
+        self.assertChecksPassed(run, 11)
         # A handle the game kept is freed at exit and its mask reported.
         self.assertIn("Collision mask is not released: gfx/top.png", log := run.log())
         self.assertIn("gfx_resolution: size 0 x 50 refused", log)
-        self.assertNotIn("Toggling full screen", log)
+        # Switched at boot without any re-creation; the later request toggles once.
+        self.assertEqual(run.log_count("Toggling full screen"), 1)
         # The 160 x 100 design is letter-boxed at scale 2: its 80 x 50 box fills a quarter.
         self.assertPixels(screenshot, {(10, 10): RED, (150, 90): RED, (170, 110): BLACK})
+
+    def test_drawing_into_a_bitmap_that_is_no_render_target_is_fatal(self):
+        self.setup_game(r"""
+function boot() end
+function init() loaded = gfx_load_bitmap("gfx/white") end
+function update(dt) end
+function render() gfx_render_target(loaded, "000000", 1) end
+""", False)
+        self.write("data/gfx/white.png", png_bytes(4, 4, lambda x, y: (255, 255, 255, 255)))
+        run = self.run_headless(2, 0.02)
+        self.assertNotEqual(run.returncode, 0)
+        self.assertIn("BeginRenderToTexture - texture is not a render target", run.log())
 
 
 if __name__ == "__main__":
