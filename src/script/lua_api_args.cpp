@@ -9,6 +9,10 @@ namespace quib {
 
 double ApiArgNumber(lua_State* state, int index) { return ApiArgOptNumber(state, index, 0.0); }
 
+float ApiArgFloat(lua_State* state, int index) {
+  return static_cast<float>(ApiArgNumber(state, index));
+}
+
 double ApiArgOptNumber(lua_State* state, int index, double default_value) {
   if (!lua_isnumber(state, index)) return default_value;
   return lua_tonumber(state, index);
@@ -49,6 +53,12 @@ uint32_t ApiArgColor(lua_State* state, int color_index, int alpha_index, uint32_
 FloatColor SplitColor(uint32_t argb) {
   auto byte = [argb](int shift) { return static_cast<float>((argb >> shift) & 0xFF) / 255.0f; };
   return {{byte(16), byte(8), byte(0)}, byte(24)};
+}
+
+std::string_view ApiArgStringView(lua_State* state, int index) {
+  size_t length = 0;
+  const char* text = ApiArgString(state, index, &length);
+  return text ? std::string_view(text, length) : std::string_view();
 }
 
 bool ApiArgTruthy(lua_State* state, int index) { return lua_toboolean(state, index) != 0; }

@@ -7,11 +7,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace quib {
 
 // A number or a numeric string; anything else (nil, absent, a table) reads as 0.
 double ApiArgNumber(lua_State* state, int index);
+// ApiArgNumber as the 32-bit float the engine operations take.
+float ApiArgFloat(lua_State* state, int index);
 // As ApiArgNumber, default_value when the argument is not a number or numeric string.
 double ApiArgOptNumber(lua_State* state, int index, double default_value);
 // An integer rounded to the nearest (halves away from zero), saturated to the int range.
@@ -21,6 +24,8 @@ int ApiArgTruncatedInt(lua_State* state, int index);
 // A string, or a number converted to its string form (in place); null for anything else.
 // length receives the byte count when given (the text may hold zero bytes).
 const char* ApiArgString(lua_State* state, int index, size_t* length = nullptr);
+// ApiArgString as a view; empty for anything that is not text.
+std::string_view ApiArgStringView(lua_State* state, int index);
 // Any value other than nil and false.
 bool ApiArgTruthy(lua_State* state, int index);
 // A counted optional number: read (as ApiArgNumber, so nil is 0) only when the call has at

@@ -51,14 +51,6 @@ Texture* OptionalBitmapArg(lua_State* state, int index, const char* function) {
       LuaHandleArg(state, index, ScriptHandleKind::kBitmap, function, "the bitmap"));
 }
 
-std::string_view StringArg(lua_State* state, int index) {
-  size_t length = 0;
-  const char* text = ApiArgString(state, index, &length);
-  return text ? std::string_view(text, length) : std::string_view();
-}
-
-float FloatArg(lua_State* state, int index) { return static_cast<float>(ApiArgNumber(state, index)); }
-
 // gfx_color (red, green, blue) -> six lower-case hexadecimal digits.
 int ScriptColor(lua_State* state) {
   const uint32_t color = PackColor(static_cast<float>(ApiArgOptNumber(state, 1, 1.0)),
@@ -80,7 +72,7 @@ int ScriptGarbageCollect(lua_State*) {
 
 // gfx_load_bitmap (name) -> handle. A missing texture is fatal in LoadTexture.
 int ScriptLoadBitmap(lua_State* state) {
-  Texture* texture = LoadTexture(StringArg(state, 1));
+  Texture* texture = LoadTexture(ApiArgStringView(state, 1));
   void* handle = texture ? HoldBitmap(texture) : nullptr;
   if (!handle) QUIB_ERROR("gfx_load_bitmap: the script handle table is full");
   lua_pushlightuserdata(state, handle);
@@ -146,11 +138,11 @@ int ScriptRenderTarget(lua_State* state) {
 int ScriptRenderSprite(lua_State* state) {
   const Texture* texture = OptionalBitmapArg(state, 1, "gfx_render_sprite");
   const FloatColor color = SplitColor(ApiArgColor(state, 9, 5, kWhite, 1.0));
-  DrawSprite(texture, StringArg(state, 2), FloatArg(state, 3), FloatArg(state, 4), 0.0f,
+  DrawSprite(texture, ApiArgStringView(state, 2), ApiArgFloat(state, 3), ApiArgFloat(state, 4), 0.0f,
              static_cast<float>(ApiArgCountedNumber(state, 6, 0.0)), color.alpha,
              static_cast<float>(ApiArgCountedNumber(state, 7, 1.0)),
              static_cast<float>(ApiArgCountedNumber(state, 8, 1.0)), color.rgb,
-             FloatArg(state, 10), FloatArg(state, 11), FloatArg(state, 12), FloatArg(state, 13));
+             ApiArgFloat(state, 10), ApiArgFloat(state, 11), ApiArgFloat(state, 12), ApiArgFloat(state, 13));
   return 0;
 }
 
@@ -204,7 +196,7 @@ int ScriptRenderSpriteByVertexTable(lua_State* state) {
 // rectangle rotated about its pivot (from its top-left corner).
 int ScriptRenderBox(lua_State* state) {
   const FloatColor color = SplitColor(ApiArgColor(state, 7, 5, kWhite, 1.0));
-  DrawImage(FloatArg(state, 1), FloatArg(state, 2), 0.0f, FloatArg(state, 3), FloatArg(state, 4),
+  DrawImage(ApiArgFloat(state, 1), ApiArgFloat(state, 2), 0.0f, ApiArgFloat(state, 3), ApiArgFloat(state, 4),
             0, 0, 1, 1, nullptr, static_cast<float>(ApiArgCountedNumber(state, 6, 0.0)),
             color.alpha, 1.0f, 1.0f, color.rgb,
             static_cast<float>(ApiArgCountedNumber(state, 8, 0.0)),
@@ -215,7 +207,7 @@ int ScriptRenderBox(lua_State* state) {
 // gfx_sprite_params (bitmap, sprite) -> width, height, hotspot x, hotspot y, or nothing.
 int ScriptSpriteParams(lua_State* state) {
   const Texture* texture = OptionalBitmapArg(state, 1, "gfx_sprite_params");
-  const Sprite* sprite = texture ? FindSprite(texture, StringArg(state, 2)) : nullptr;
+  const Sprite* sprite = texture ? FindSprite(texture, ApiArgStringView(state, 2)) : nullptr;
   if (!sprite) return 0;
   lua_pushnumber(state, sprite->width);
   lua_pushnumber(state, sprite->height);

@@ -17,17 +17,12 @@ ParticleEffect& EffectArg(lua_State* state, const char* function) {
       LuaHandleArg(state, 1, ScriptHandleKind::kParticleEffect, function, "the effect"));
 }
 
-float FloatArg(lua_State* state, int index) { return static_cast<float>(ApiArgNumber(state, index)); }
-
 // gfx_particle_start (file, x, y) -> handle, or nil when the file holds no effect.
 int ScriptParticleStart(lua_State* state) {
-  size_t length = 0;
-  const char* file = ApiArgString(state, 1, &length);
-  std::unique_ptr<ParticleEffect> effect =
-      LoadParticleEffect(file ? std::string_view(file, length) : std::string_view());
+  std::unique_ptr<ParticleEffect> effect = LoadParticleEffect(ApiArgStringView(state, 1));
   void* handle = nullptr;
   if (effect) {
-    SetEmitterPosition(*effect, FloatArg(state, 2), FloatArg(state, 3));
+    SetEmitterPosition(*effect, ApiArgFloat(state, 2), ApiArgFloat(state, 3));
     handle = TheScriptHandles().add(ScriptHandleKind::kParticleEffect, effect.get());
   }
   if (handle) {
@@ -64,20 +59,20 @@ int ScriptParticleRelease(lua_State* state) {
 }
 
 int ScriptParticleSetPos(lua_State* state) {
-  SetEmitterPosition(EffectArg(state, "gfx_particle_set_pos"), FloatArg(state, 2),
-                     FloatArg(state, 3));
+  SetEmitterPosition(EffectArg(state, "gfx_particle_set_pos"), ApiArgFloat(state, 2),
+                     ApiArgFloat(state, 3));
   return 0;
 }
 
 int ScriptParticleSetAngle(lua_State* state) {
-  SetEmitterAngle(EffectArg(state, "gfx_particle_set_angle"), FloatArg(state, 2));
+  SetEmitterAngle(EffectArg(state, "gfx_particle_set_angle"), ApiArgFloat(state, 2));
   return 0;
 }
 
 // gfx_particle_update (effect, dt) -> whether it still emits or has live particles.
 int ScriptParticleUpdate(lua_State* state) {
   ParticleEffect& effect = EffectArg(state, "gfx_particle_update");
-  UpdateParticleEffect(effect, FloatArg(state, 2));
+  UpdateParticleEffect(effect, ApiArgFloat(state, 2));
   lua_pushboolean(state, IsEmitting(effect) || !HasNoLiveParticles(effect));
   return 1;
 }

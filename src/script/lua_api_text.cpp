@@ -28,12 +28,6 @@ int AlignmentArg(lua_State* state, int index) {
   return text ? ParseAlignment(text) : 0;
 }
 
-std::string_view TextArg(lua_State* state, int index) {
-  size_t length = 0;
-  const char* text = ApiArgString(state, index, &length);
-  return text ? std::string_view(text, length) : std::string_view();
-}
-
 // The bitmap font a script's font argument selects at the font scaling factor.
 std::string ScaledFontArg(lua_State* state, int index, float factor) {
   const char* name = ApiArgString(state, index);
@@ -74,7 +68,7 @@ int ScriptRenderText(lua_State* state) {
   if (g_config.true_text) {
     TrueText_Font* font = TrueTextFontArg(state, 1);
     const uint32_t color = ApiArgColor(state, 9, 8, kWhite, 1.0);
-    RenderTrueText(*font, TextArg(state, 4), static_cast<float>(ApiArgNumber(state, 2)),
+    RenderTrueText(*font, ApiArgStringView(state, 4), static_cast<float>(ApiArgNumber(state, 2)),
                    static_cast<float>(ApiArgNumber(state, 3)), 0.0f,
                    static_cast<float>(ApiArgNumber(state, 6)),
                    static_cast<float>(ApiArgNumber(state, 7)), AlignmentArg(state, 5), color);
@@ -89,7 +83,7 @@ int ScriptRenderText(lua_State* state) {
   renderer.scale_x = 1.0f / factor;
   renderer.scale_y = 1.0f / factor;
   const uint32_t color = ApiArgColor(state, 9, 8, kWhite, 1.0);
-  RenderText(TextArg(state, 4), color, static_cast<float>(ApiArgNumber(state, 6)) * factor,
+  RenderText(ApiArgStringView(state, 4), color, static_cast<float>(ApiArgNumber(state, 6)) * factor,
              static_cast<float>(ApiArgNumber(state, 7)) * factor, AlignmentArg(state, 5));
   return 0;
 }
@@ -100,7 +94,7 @@ int ScriptTextSize(lua_State* state) {
   if (g_config.true_text) {
     TrueText_Font* font = TrueTextFontArg(state, 1);
     const TrueTextSize size =
-        LayoutTrueText(*font, TextArg(state, 2), static_cast<float>(ApiArgNumber(state, 4)),
+        LayoutTrueText(*font, ApiArgStringView(state, 2), static_cast<float>(ApiArgNumber(state, 4)),
                        static_cast<float>(ApiArgNumber(state, 5)), AlignmentArg(state, 3));
     lua_pushnumber(state, size.width);
     lua_pushnumber(state, size.height);
@@ -109,7 +103,7 @@ int ScriptTextSize(lua_State* state) {
   const float factor = FontScalingFactor();
   SetFont(ScaledFontArg(state, 1, factor), 0);
   const TextSize size = MeasureText(
-      TextArg(state, 2), static_cast<float>(ApiArgNumber(state, 4)) * factor,
+      ApiArgStringView(state, 2), static_cast<float>(ApiArgNumber(state, 4)) * factor,
       static_cast<float>(ApiArgNumber(state, 5)) * factor, AlignmentArg(state, 3), kWhite);
   lua_pushnumber(state, size.width / factor);
   lua_pushnumber(state, size.height / factor);
@@ -145,7 +139,7 @@ int ScriptSetAsianWrappingMode(lua_State* state) {
 // gfx_render_simple_text (x, y, text): the debug font in opaque white.
 int ScriptRenderSimpleText(lua_State* state) {
   DrawDebugText(static_cast<float>(ApiArgNumber(state, 1)),
-                static_cast<float>(ApiArgNumber(state, 2)), TextArg(state, 3), 0xFFFFFFFFu);
+                static_cast<float>(ApiArgNumber(state, 2)), ApiArgStringView(state, 3), 0xFFFFFFFFu);
   return 0;
 }
 
