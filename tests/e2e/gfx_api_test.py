@@ -116,6 +116,9 @@ function render()
   gfx_render_sprite_by_vertex_table(white, {corner(250, 60), corner(290, 60), corner(290, 100)})
   gfx_render_sprite_by_vertex_table(white, {corner(200, 110), corner(240, 110), corner(240, 150),
                                             corner(200, 150), corner(0, 0), corner(320, 0)})
+  gfx_render_sprite_by_vertex_table(white, {7, corner(250, 110), "x", corner(290, 110), false,
+                                            corner(290, 150), corner(250, 150)})
+  gfx_render_sprite_by_vertex_table(white, "not a table")
   gfx_render_sprite(target, "main", 280, 150)
   gfx_blending("add")
   gfx_render_box(10, 120, 40, 30, 1, 0, "ff0000")
@@ -138,7 +141,7 @@ DRAWN = {
     (132, 60): BLACK,  # the 20 x 10 box turned upright about its centre
     (160, 30): BLUE, (220, 30): BLACK, (270, 30): BLUE,
     (40, 80): YELLOW, (70, 80): MAGENTA, (57, 67): MAGENTA, (110, 80): GREY,
-    (220, 80): ORANGE, (270, 80): BLACK, (220, 130): ORANGE, (10, 5): BLACK,
+    (220, 80): ORANGE, (270, 80): BLACK, (220, 130): ORANGE, (270, 125): ORANGE, (10, 5): BLACK,
     (270, 150): RED, (290, 150): CYAN,
     (20, 135): RED, (40, 135): MAGENTA, (60, 135): BLUE,
     (85, 172): RED, (85, 180): RED,  # red channel only, then a box that writes nothing
