@@ -365,6 +365,25 @@ class GfxApiTest(GameTestCase):
         # The 160 x 100 design is letter-boxed at scale 2: its 80 x 50 box fills a quarter.
         self.assertPixels(screenshot, {(10, 10): RED, (150, 90): RED, (170, 110): BLACK})
 
+    def test_a_render_target_collected_while_drawn_into_hands_drawing_back_to_the_screen(self):
+        for opengl in (False, True):
+            with self.subTest(opengl=opengl):
+                self.setup_game(r"""
+function boot() end
+function init() end
+function update(dt) end
+function render()
+  local scratch = gfx_create_bitmap(64, 64, true)
+  gfx_render_target(scratch, "000000", 1)
+  gfx_release_bitmap(scratch)
+  gfx_garbage_collect()
+  gfx_render_box(10, 10, 40, 30, 1, 0, "00ff00")
+  gfx_render_target()
+end
+""", opengl)
+                run, screenshot = self.run_to_screenshot(3, 0.02)
+                self.assertPixels(screenshot, {(30, 25): GREEN, (60, 60): BLACK})
+
     def test_drawing_into_a_bitmap_that_is_no_render_target_is_fatal(self):
         self.setup_game(r"""
 function boot() end
