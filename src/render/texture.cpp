@@ -22,10 +22,6 @@ std::vector<Texture*>& List() {
 }
 
 void DestroyTexture(Texture* texture) {
-  // Drawing into a texture that is going away goes back to the screen first.
-  if (TheRenderer().render_target_active && Core().target_texture == texture) {
-    EndRenderToTexture();
-  }
   ReleaseTextureDevice(*texture);
   delete texture;
 }

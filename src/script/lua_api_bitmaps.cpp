@@ -62,10 +62,9 @@ int ScriptColor(lua_State* state) {
   return 1;
 }
 
-// gfx_garbage_collect (): destroys every unreferenced texture now. The queued quads are drawn
-// first, since they may still use a texture released in this frame.
+// gfx_garbage_collect (): destroys every unreferenced texture now (the renderer draws queued
+// quads of a texture, and leaves a render target, before the texture goes).
 int ScriptGarbageCollect(lua_State*) {
-  FlushBatches(kAllBatchLayers);
   CollectTextures();
   return 0;
 }

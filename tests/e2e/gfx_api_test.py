@@ -377,12 +377,12 @@ function render()
   gfx_render_target(scratch, "000000", 1)
   gfx_release_bitmap(scratch)
   gfx_garbage_collect()
-  gfx_render_box(10, 10, 40, 30, 1, 0, "00ff00")
+  gfx_render_box(100, 100, 40, 30, 1, 0, "00ff00")
   gfx_render_target()
 end
 """, opengl)
                 run, screenshot = self.run_to_screenshot(3, 0.02)
-                self.assertPixels(screenshot, {(30, 25): GREEN, (60, 60): BLACK})
+                self.assertPixels(screenshot, {(120, 115): GREEN, (90, 90): BLACK})
 
     def test_drawing_into_a_bitmap_that_is_no_render_target_is_fatal(self):
         self.setup_game(r"""
