@@ -87,12 +87,6 @@ bool Interpolator::loops() const { return curve_ && curve_->loop; }
 bool Interpolator::pings() const { return curve_ && curve_->ping; }
 Easing Interpolator::easing() const { return curve_ ? curve_->easing : Easing::kLinear; }
 
-void Interpolator::setValue(float v) {
-  curve_.reset();
-  playing_ = false;
-  value_ = v;
-}
-
 void Interpolator::setCurve(std::string_view text) {
   setValue(0);
   auto curve = std::make_unique<Curve>();

@@ -42,7 +42,11 @@ class Interpolator {
   ~Interpolator();
 
   // Jumps to v and stops any curve.
-  void setValue(float v);
+  void setValue(float v) {
+    curve_.reset();
+    playing_ = false;
+    value_ = v;
+  }
   // Parses a curve text and starts playing it; fewer than two keys leave the value at 0 and
   // nothing playing. A looping curve whose last key time is 0 or less cannot advance: the
   // loop is dropped with a warning.

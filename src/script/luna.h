@@ -61,8 +61,11 @@ class LuaMethodGroup {
 
  private:
   static int Size() {
-    int size = 0;
-    while (T::kLuaMethods[size].name) ++size;
+    static const int size = [] {
+      int count = 0;
+      while (T::kLuaMethods[count].name) ++count;
+      return count;
+    }();
     return size;
   }
 
