@@ -36,7 +36,7 @@ Outcome Read(const std::string& method, const uint8_t* data, size_t size, size_t
       size_t used = response.pump(data + offset, count);
       if (used > count || (used < count && !response.completed())) __builtin_trap();
       offset += used;
-      piece = piece % max_piece + 1;
+      if (max_piece) piece = piece % max_piece + 1;
     }
     if (!response.completed()) response.notifyconnectionclosed();
   } catch (const quib::http::Wobbly& wobbly) {
