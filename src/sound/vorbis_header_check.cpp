@@ -37,7 +37,9 @@ struct HeaderCheck {
       if (ogg_stream_init(&stream, ogg_page_serialno(&page)) != 0) return false;
       stream_started = true;
     }
-    if (ogg_page_serialno(&page) != stream.serialno) return true;  // another stream's page
+    // The decoder reads the header pages one after the other, whatever stream they say they
+    // belong to: a page of another stream among them is refused.
+    if (ogg_page_serialno(&page) != stream.serialno) return false;
     if (ogg_stream_pagein(&stream, &page) != 0) return false;
     ogg_packet packet;
     while (headers < 3) {
@@ -62,12 +64,13 @@ bool VorbisHeadersValid(SoundFileReader& file) {
       const int result = ogg_sync_pageout(&check.sync, &page);
       if (result > 0) {
         valid = check.takePage(page);
-      } else if (result == 0) {
+      } else if (result < 0) {
+        valid = false;  // bytes that are no page (or a page whose checksum fails)
+      } else {
         char* buffer = ogg_sync_buffer(&check.sync, kReadPiece);
         const size_t count = buffer ? file.Read(buffer, kReadPiece) : 0;
         if (count == 0 || ogg_sync_wrote(&check.sync, static_cast<long>(count)) != 0) valid = false;
       }
-      // result < 0: bytes that were no page were skipped; look again.
     }
   }
   if (!file.Seek(start)) valid = false;

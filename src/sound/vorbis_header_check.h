@@ -9,8 +9,9 @@
 
 namespace quib {
 
-// True when the first logical stream from the reader's position starts with identification,
-// comment and setup headers that libvorbis accepts. The reader is put back where it was.
+// True when the pages from the reader's position are whole pages of one logical stream that
+// start with identification, comment and setup headers which libvorbis accepts. The reader
+// is put back where it was.
 bool VorbisHeadersValid(SoundFileReader& file);
 
 }  // namespace quib
