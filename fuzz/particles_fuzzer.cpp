@@ -19,19 +19,23 @@ constexpr unsigned char kSparkPng[] = {
     127, 6,   60,  128, 9,   159, 228, 240, 81,  0,   0,   27,  110, 4,   12,  137,
     221, 109, 11,  0,   0,   0,   0,   73,  69,  78,  68,  174, 66,  96,  130};
 
-void StartRenderer() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  quib::InstallRenderBackend(std::make_unique<quib::RecordingBackend>(quib::BackendKind::kD3D9));
-  quib::InitRenderer();
-  quib::AllocateBatchLayers();
+// The back end, started once; what it recorded is dropped after every input.
+quib::RecordingBackend& Backend() {
+  static quib::RecordingBackend* backend = [] {
+    auto owned = std::make_unique<quib::RecordingBackend>(quib::BackendKind::kD3D9);
+    quib::RecordingBackend* kept = owned.get();
+    quib::InstallRenderBackend(std::move(owned));
+    quib::InitRenderer();
+    quib::AllocateBatchLayers();
+    return kept;
+  }();
+  return *backend;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  StartRenderer();
+  quib::RecordingBackend& backend = Backend();
   quib::SeedParticleRandom(1);
   quib::fuzz::MountFiles(
       {{"fx.txt", std::string(quib::fuzz::AsText(data, size))},
@@ -47,5 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   quib::FreeParticleEffect(effect);
   quib::ReleaseAllTextures();
+  backend.clearRecording();
   return 0;
 }
