@@ -16,6 +16,17 @@ if(QUIB_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(quib_build_flags INTERFACE -fsanitize=address,undefined)
 endif()
+if(QUIB_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QUIB_FUZZ needs clang (configure with CC=clang CXX=clang++)")
+  endif()
+  # Coverage instrumentation for libFuzzer in every engine library; the fuzzers link the
+  # fuzzer's own main (fuzz/CMakeLists.txt). Any sanitizer report ends the run as a finding.
+  target_compile_options(quib_build_flags INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  target_link_options(quib_build_flags INTERFACE -fsanitize=address,undefined)
+endif()
 
 # Every engine library and executable goes through this so the flags stay in one place.
 function(quib_target target)

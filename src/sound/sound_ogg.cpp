@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "diag/log.h"
+#include "sound/vorbis_header_check.h"
 
 // Debian's libstb holds the decoder's compiled code: only the declarations are wanted here.
 #define STB_VORBIS_HEADER_ONLY
@@ -15,6 +16,9 @@ QOggStream::~QOggStream() { Close(); }
 void QOggStream::Open(const std::string& file_path) {
   file_ = SoundFileReader::Open(file_path);
   if (!file_) QUIB_ERROR("OggStream(\"%s\") failed: fopen failed", file_path.c_str());
+  if (!VorbisHeadersValid(*file_)) {
+    QUIB_ERROR("OggStream(\"%s\") failed: %d", file_path.c_str(), VORBIS_invalid_setup);
+  }
 
   // The decoder reads the section from the current position to the end of the file.
   int error = VORBIS__no_error;

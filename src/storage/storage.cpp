@@ -111,6 +111,10 @@ bool Storage::AddZipContainer(std::string_view path) {
   return true;
 }
 
+void Storage::AddContainer(std::unique_ptr<StorageContainer> container) {
+  containers_.push_back(std::move(container));
+}
+
 bool Storage::AddUserContainer(std::string_view sub_path) {
   if (user_root_.empty()) {
     LogPrintf("Storage: no user data folder is known, can't mount %s",

@@ -51,6 +51,9 @@ class Storage {
   bool AddPackContainer(std::string_view path);
   bool AddZipContainer(std::string_view path);
   bool AddUserContainer(std::string_view sub_path);
+  // A container built elsewhere (in memory, by the fuzzers and tools) joins the end of the
+  // search list.
+  void AddContainer(std::unique_ptr<StorageContainer> container);
 
   // The writable container's root + name, or name alone when there is none.
   std::string WritablePath(std::string_view name) const;

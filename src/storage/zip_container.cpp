@@ -189,6 +189,23 @@ FileBuffer ZipContainer::loadEntry(const ZipEntry& entry) const {
     LogPrintf("Storage:Zip: %s: %s", path_.c_str(), why.c_str());
     QUIB_ERROR("Storage:Zip: Can't open file %s", name);
   }
+  // libzip refuses an entry of a compression or encryption method it does not know only after
+  // building part of its reader, which it then fails to free: such an entry is refused here.
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive.get(), entry.index, 0, &stat) == 0) {
+    if ((stat.valid & ZIP_STAT_COMP_METHOD) &&
+        !zip_compression_method_supported(static_cast<zip_int32_t>(stat.comp_method), 0)) {
+      LogPrintf("Storage:Zip: %s: compression method %u not supported", name, stat.comp_method);
+      QUIB_ERROR("Storage:Zip: Can't open file %s", name);
+    }
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
+        !zip_encryption_method_supported(stat.encryption_method, 0)) {
+      LogPrintf("Storage:Zip: %s: encryption method %u not supported", name,
+                stat.encryption_method);
+      QUIB_ERROR("Storage:Zip: Can't open file %s", name);
+    }
+  }
   EntryPtr file(zip_fopen_index_encrypted(archive.get(), entry.index, 0,
                                           password_.empty() ? nullptr : password_.c_str()));
   if (!file) {

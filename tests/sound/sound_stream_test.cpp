@@ -186,6 +186,44 @@ TEST_F(SoundStreamTest, OggStreamsDeliverSixteenBitFramesOfOneOrTwoChannels) {
   }
 }
 
+// The Ogg page checksum (polynomial 0x04C11DB7, no reflection, starting from 0).
+uint32_t OggChecksum(const uint8_t* bytes, size_t size) {
+  uint32_t crc = 0;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= static_cast<uint32_t>(bytes[i]) << 24;
+    for (int bit = 0; bit < 8; ++bit) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  return crc;
+}
+
+// A comment header stating a vendor text of about 2 GiB in a packet of a few bytes, with a
+// correct page checksum: refused before the decoder allocates and fills the text, from the
+// disk and from memory alike.
+TEST_F(SoundStreamTest, OggCommentLengthsBeyondTheirPacketAreRefusedBeforeDecoding) {
+  Bytes bytes = test::ReadFile(std::string(QUIB_SOUND_FIXTURES) + "/tone_mono.ogg");
+  const size_t second_page = 27 + bytes[26] + [&] {
+    size_t body = 0;
+    for (int i = 0; i < bytes[26]; ++i) body += bytes[27 + i];
+    return body;
+  }();
+  ASSERT_LT(second_page + 27, bytes.size());
+  ASSERT_EQ(std::memcmp(&bytes[second_page], "OggS", 4), 0);
+  const size_t segments = bytes[second_page + 26];
+  size_t page_size = 27 + segments;
+  for (size_t i = 0; i < segments; ++i) page_size += bytes[second_page + 27 + i];
+  const size_t packet = second_page + 27 + segments;
+  ASSERT_EQ(std::memcmp(&bytes[packet], "\x03vorbis", 7), 0);
+  const uint32_t vendor_length = 0x7FFFFFF0u;
+  for (int i = 0; i < 4; ++i) bytes[packet + 7 + i] = static_cast<uint8_t>(vendor_length >> (8 * i));
+  std::memset(&bytes[second_page + 22], 0, 4);
+  const uint32_t crc = OggChecksum(&bytes[second_page], page_size);
+  for (int i = 0; i < 4; ++i) bytes[second_page + 22 + i] = static_cast<uint8_t>(crc >> (8 * i));
+  WriteTemp("vendor.ogg", bytes);
+  EXPECT_THAT(OpenError("vendor.ogg"), HasSubstr("OggStream(\"vendor.ogg\") failed: "));
+  // The untouched file still opens.
+  EXPECT_EQ(OpenError("tone_mono.ogg"), "no error");
+}
+
 TEST_F(SoundStreamTest, OggReadsWholeFramesAndNeverWritesPastTheCount) {
   for (const char* file : {"tone_mono.ogg", "tone_stereo.ogg", "tone_3ch.ogg"}) {
     SCOPED_TRACE(file);

@@ -3,7 +3,9 @@
 #include <stb_image.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "diag/log.h"
 
@@ -15,11 +17,37 @@ constexpr const char* kLoadFailed =
 
 void FreeStbPixels(void* pixels) { stbi_image_free(pixels); }
 
+uint32_t ReadBigEndian32(const uint8_t* bytes) {
+  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// stb_image grows its buffer for PNG image data by the length a chunk header states, before
+// it reads the chunk: a small damaged file could ask for gigabytes. Such a file cannot be
+// decoded anyway (the data is not there), so it is refused first: false when a chunk before
+// IEND runs past the end of the file. Files that are not PNG pass.
+bool PngChunksFit(const uint8_t* bytes, size_t size) {
+  static constexpr uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+  if (size < sizeof kSignature || std::memcmp(bytes, kSignature, sizeof kSignature) != 0)
+    return true;
+  size_t at = sizeof kSignature;
+  while (size - at >= 8) {
+    const uint64_t length = ReadBigEndian32(bytes + at);
+    if (length + 12 > size - at) return false;  // length, type, data and CRC
+    if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) return true;
+    at += static_cast<size_t>(length) + 12;
+  }
+  return true;  // the reader reports the missing end itself
+}
+
 }  // namespace
 
 DecodedImage STBParser::parse(const uint8_t* bytes, size_t size) {
   if (!bytes || size == 0 || size > static_cast<size_t>(INT_MAX)) QUIB_ERROR("%s", kLoadFailed);
   const int length = static_cast<int>(size);
+  if (!PngChunksFit(bytes, size)) {
+    LogPrintf("STBParser: a PNG chunk runs past the end of the file");
+    QUIB_ERROR("%s", kLoadFailed);
+  }
 
   // The size is checked before decoding so a small file cannot ask for a huge picture.
   int width = 0, height = 0, channels = 0;

@@ -264,6 +264,21 @@ TEST_F(ImageLoaderTest, PngChunkDeclaringMoreThanTheFileHoldsIsNeverAllocated) {
   }
 }
 
+// The same through stb_image (a ".PNG" name), where an image data chunk is gathered into a
+// buffer grown by the length it declares: such a chunk is refused before stb_image sees it.
+TEST_F(ImageLoaderTest, StbRefusesPngChunksRunningPastTheEndBeforeDecoding) {
+  for (const uint32_t declared : {1u << 30, 0x7FFFFFF0u, 17u}) {
+    SCOPED_TRACE(declared);
+    std::vector<uint8_t> bytes = PngHeader(4, 2);
+    std::vector<uint8_t> chunk = PngChunk("IDAT", std::vector<uint8_t>(16, 'a'), declared);
+    bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+    LogCapture log;
+    Surface surface;
+    EXPECT_THROW(DecodeSurface(surface, "big.PNG", bytes.data(), bytes.size()), ErrorException);
+    EXPECT_TRUE(log.contains("a PNG chunk runs past the end of the file")) << log.text();
+  }
+}
+
 // Sides within the limit, pixels past it: refused from the header, before the picture is
 // allocated, by both decoders.
 TEST_F(ImageLoaderTest, ImagesOfMorePixelsThanTheLimitAreRefusedFromTheirHeader) {

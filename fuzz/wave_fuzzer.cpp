@@ -1,0 +1,31 @@
+// WAV files (the canonical header, then the PCM data), opened through storage as the sound thread opens them and read through, rewound
+// once and read again.
+#include "fuzz_support.h"
+#include "sound/sound_wave.h"
+
+namespace {
+
+// Reads at most a few hundred kilobytes: a long stream says nothing more about its header.
+void ReadSome(quib::QSoundStream& stream) {
+  static char buffer[16384];
+  for (int piece = 0; piece < 32; ++piece) {
+    size_t count = stream.Read(buffer, sizeof buffer);
+    if (count > sizeof buffer) __builtin_trap();
+    if (count == 0) break;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  quib::fuzz::MountFiles({{"fuzz.wav", std::string(quib::fuzz::AsText(data, size))}});
+  quib::fuzz::Refusable([&] {
+    quib::QWaveStream stream;
+    stream.Open("fuzz.wav");
+    ReadSome(stream);
+    stream.Rewind();
+    ReadSome(stream);
+    stream.Close();
+  });
+  return 0;
+}
