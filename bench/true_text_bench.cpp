@@ -29,7 +29,7 @@ void BM_ComposeNewText(benchmark::State& state) {
   for (auto _ : state) {
     const std::string text = std::to_string(serial++) + " " + kSentence;
     benchmark::DoNotOptimize(
-        quib::LayoutTrueText(*font, text, static_cast<float>(state.range(0)), 0.0f, 0));
+        quib::MeasureTrueText(*font, text, static_cast<float>(state.range(0)), 0.0f, 0));
   }
 }
 BENCHMARK(BM_ComposeNewText)->Arg(0)->Arg(200);
@@ -37,9 +37,9 @@ BENCHMARK(BM_ComposeNewText)->Arg(0)->Arg(200);
 // The same text again: a cache hit.
 void BM_CachedText(benchmark::State& state) {
   quib::TrueText_Font* font = BenchFont();
-  quib::LayoutTrueText(*font, kSentence, 0.0f, 0.0f, 0);
+  quib::MeasureTrueText(*font, kSentence, 0.0f, 0.0f, 0);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(quib::LayoutTrueText(*font, kSentence, 0.0f, 0.0f, 0));
+    benchmark::DoNotOptimize(quib::MeasureTrueText(*font, kSentence, 0.0f, 0.0f, 0));
   }
 }
 BENCHMARK(BM_CachedText);
