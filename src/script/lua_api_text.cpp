@@ -1,6 +1,5 @@
 // gfx_ text functions: bitmap fonts loaded, chosen, measured and drawn through the text
-// renderer, whose layout the text component shares. TrueType text takes these functions over
-// when it is switched on.
+// renderer. TrueType text takes drawing and measuring over when it is switched on.
 #include "script/lua_api_text.h"
 
 #include <optional>
