@@ -176,7 +176,7 @@ void ComposeText(TrueTextState& state, TrueText_Font& font, const TextPlan& plan
       const TrueTextLine& line = layout.lines[line_index];
       font.forgetPrevious();
       float pen = layout.lineLeft(line_index, plan.flags);
-      const float line_top = 1.0f + layout.content_top + layout.lineTop(line_index, font.line_height);
+      const float line_top = 1.0f + layout.content_top + line.top;
       for (size_t g = 0; g < line.text.size(); ++g) {
         const char16_t character = line.text[g];
         const float advance = line.advances[g];

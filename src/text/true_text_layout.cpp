@@ -148,14 +148,6 @@ class TrueTextLineBreaker {
 
 }  // namespace
 
-float TrueTextLayout::lineTop(size_t index, float line_height) const {
-  float top = static_cast<float>(index) * (line_height + line_spacing);
-  for (size_t k = 0; k < index && k < lines.size(); ++k) {
-    if (lines[k].ends_paragraph) top += paragraph_spacing;
-  }
-  return top;
-}
-
 float TrueTextLayout::lineLeft(size_t index, int flags) const {
   const float free = content_width - lines[index].width;
   if (flags & kAlignRight) return free;
@@ -226,6 +218,12 @@ TrueTextLayout LayoutTrueText(TrueText_Font& font, std::string_view utf8_text, f
         line.advances.pop_back();
       }
       out.content_width = std::max(out.content_width, line.width);
+    }
+    float top = 0.0f;
+    for (TrueTextLine& line : out.lines) {
+      line.top = top;
+      top += font.line_height + out.line_spacing;
+      if (line.ends_paragraph) top += out.paragraph_spacing;
     }
     const auto lines = static_cast<float>(out.lines.size());
     if (wrapping && out.lines.size() > 1 && (flags & (kAlignRight | kAlignCenter))) {

@@ -28,6 +28,7 @@ struct TrueTextLine {
   std::u16string text;          // the characters drawn, in order
   std::vector<float> advances;  // their pen advances, spacing included
   float width = 0.0f;
+  float top = 0.0f;             // from the content's top
   bool ends_paragraph = false;  // ended by a line feed: paragraph spacing follows
 };
 
@@ -56,8 +57,7 @@ struct TrueTextLayout {
   float line_spacing = 0.0f;
   float paragraph_spacing = 0.0f;
 
-  // The top of line index relative to the content's top, and its left within content_width.
-  float lineTop(size_t index, float line_height) const;
+  // The left of line index within content_width: right and center lines align there.
   float lineLeft(size_t index, int flags) const;
 };
 
