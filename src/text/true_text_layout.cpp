@@ -38,12 +38,15 @@ float BoxSide(float value) { return std::isfinite(value) && value > 0.0f ? value
 // Breaks the text into lines (rule 6 and 7 of the layout).
 class TrueTextLineBreaker {
  public:
+  // A limited box height (one given, even if the margins took it to 0 or below) cuts the text
+  // off where no further line fits.
   TrueTextLineBreaker(const std::u16string& text, const std::vector<float>& advances,
-                      float wrap_width, float box_height, float line_height, float descender,
-                      float vertical_margin, TrueTextLayout& out)
+                      float wrap_width, bool limited, float box_height, float line_height,
+                      float descender, float vertical_margin, TrueTextLayout& out)
       : text_(text),
         advances_(advances),
         wrap_width_(wrap_width),
+        limited_(limited),
         box_height_(box_height),
         line_height_(line_height),
         descender_(descender),
@@ -126,7 +129,7 @@ class TrueTextLineBreaker {
     current_ = TrueTextLine();
     current_owns_text_ = false;
     const float ended = static_cast<float>(out_.lines.size());
-    if (box_height_ > 0.0f &&
+    if (limited_ &&
         box_height_ < -descender_ + vertical_margin_ + (ended + 1.0f) * line_height_) {
       cut_ = true;
     }
@@ -136,6 +139,7 @@ class TrueTextLineBreaker {
   const std::u16string& text_;
   const std::vector<float>& advances_;
   const float wrap_width_;
+  const bool limited_;
   const float box_height_;
   const float line_height_;
   const float descender_;
@@ -193,6 +197,7 @@ TrueTextLayout LayoutTrueText(TrueText_Font& font, std::string_view utf8_text, f
   float wrap_width = BoxSide(box_width);
   float height_limit = BoxSide(box_height);
   const bool wrapping = wrap_width != 0.0f;
+  const bool limited = height_limit != 0.0f;
   if (wrap_width != 0.0f) wrap_width -= horizontal_margin;
   if (height_limit != 0.0f) height_limit -= vertical_margin;
   // A box narrower than the margins still wraps, one character to a line.
@@ -207,8 +212,8 @@ TrueTextLayout LayoutTrueText(TrueText_Font& font, std::string_view utf8_text, f
     out.content_width = out.lines[0].width;
     out.content_height = font.line_height - font.descender;
   } else {
-    TrueTextLineBreaker(text, advances, wrap, height_limit, font.line_height, font.descender,
-                        vertical_margin, out)
+    TrueTextLineBreaker(text, advances, wrap, limited, height_limit, font.line_height,
+                        font.descender, vertical_margin, out)
         .run();
     if (out.lines.empty()) return TrueTextLayout();
     for (TrueTextLine& line : out.lines) {
@@ -244,7 +249,7 @@ TrueTextLayout LayoutTrueText(TrueText_Font& font, std::string_view utf8_text, f
   const int resolved = ResolveAlignment(flags);
   out.block_width =
       (resolved & kAlignConstWidth) && wrapping ? std::max(wrap_width, 0.0f) : out.content_width;
-  out.block_height = (resolved & kAlignConstHeight) && height_limit != 0.0f
+  out.block_height = (resolved & kAlignConstHeight) && limited
                          ? std::max(height_limit, 0.0f)
                          : out.content_height;
   out.content_left = -font.margin_left - clip_left;

@@ -141,6 +141,8 @@ TEST_F(TrueTextLayoutTest, SizeFollowsLinesSpacingMarginsClipsAndDescender) {
   EXPECT_LT(left.width, box - 2.0f - 1.0f);
   const TrueTextLayout short_right = LayoutTrueText(font, "short", box, 0.0f, kAlignRight);
   EXPECT_NEAR(short_right.width, Width(font, u"short") + 5 * 1.0f + horizontal - 2.0f, 0.01f);
+  // A box height smaller than the margins still holds the first line only.
+  EXPECT_EQ(LayoutTrueText(font, "ab\ncd\nef", 0.0f, 2.0f, 0).lines.size(), 1u);
   // Nothing to lay out measures nothing.
   EXPECT_EQ(LayoutTrueText(font, "", box, 0.0f, 0).width, 0.0f);
   EXPECT_EQ(LayoutTrueText(font, "", box, 0.0f, 0).image_width, 0);
