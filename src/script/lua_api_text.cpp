@@ -93,8 +93,9 @@ int ScriptTextSize(lua_State* state) {
   if (g_config.true_text) {
     TrueText_Font* font = TrueTextFontArg(state, 1);
     const TrueTextSize size =
-        MeasureTrueText(*font, ApiArgStringView(state, 2), static_cast<float>(ApiArgNumber(state, 4)),
-                       static_cast<float>(ApiArgNumber(state, 5)), AlignmentArg(state, 3));
+        MeasureTrueText(*font, ApiArgStringView(state, 2),
+                        static_cast<float>(ApiArgNumber(state, 4)),
+                        static_cast<float>(ApiArgNumber(state, 5)), AlignmentArg(state, 3));
     lua_pushnumber(state, size.width);
     lua_pushnumber(state, size.height);
     return 2;
