@@ -36,6 +36,10 @@ void ReadD3D9FaultEnvironment() {
     LogPrintf("Direct3D: the next %d device creations will fail", failures);
     cpu::InjectCreationFailures(failures);
   }
+  if (int threads = PositiveVariable("QUIB_DEVICE_THREADS")) {
+    LogPrintf("Direct3D: the software device draws with %d thread%s", threads >= 2 ? 2 : 1, threads >= 2 ? "s" : "");
+    cpu::SetDefaultDeviceThreads(threads);
+  }
 }
 
 bool CountPresentForInjectedLoss() {
