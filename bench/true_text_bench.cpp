@@ -1,5 +1,5 @@
 // TrueType text: composing a new text picture (layout, glyph images, layers) against finding a
-// text already in the cache. DejaVu Sans from fonts-dejavu-core, read through storage.
+// text already in the cache, and the layout alone. DejaVu Sans from fonts-dejavu-core, read through storage.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -7,6 +7,7 @@
 #include "base/engine_config.h"
 #include "storage/storage.h"
 #include "text/true_text.h"
+#include "text/true_text_layout.h"
 
 namespace {
 
@@ -29,17 +30,27 @@ void BM_ComposeNewText(benchmark::State& state) {
   for (auto _ : state) {
     const std::string text = std::to_string(serial++) + " " + kSentence;
     benchmark::DoNotOptimize(
-        quib::LayoutTrueText(*font, text, static_cast<float>(state.range(0)), 0.0f, 0));
+        quib::MeasureTrueText(*font, text, static_cast<float>(state.range(0)), 0.0f, 0));
   }
 }
 BENCHMARK(BM_ComposeNewText)->Arg(0)->Arg(200);
 
+// The layout alone (line breaking and the size), without composing a picture.
+void BM_LayoutOnly(benchmark::State& state) {
+  quib::TrueText_Font* font = BenchFont();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        quib::LayoutTrueText(*font, kSentence, static_cast<float>(state.range(0)), 0.0f, 0));
+  }
+}
+BENCHMARK(BM_LayoutOnly)->Arg(0)->Arg(200);
+
 // The same text again: a cache hit.
 void BM_CachedText(benchmark::State& state) {
   quib::TrueText_Font* font = BenchFont();
-  quib::LayoutTrueText(*font, kSentence, 0.0f, 0.0f, 0);
+  quib::MeasureTrueText(*font, kSentence, 0.0f, 0.0f, 0);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(quib::LayoutTrueText(*font, kSentence, 0.0f, 0.0f, 0));
+    benchmark::DoNotOptimize(quib::MeasureTrueText(*font, kSentence, 0.0f, 0.0f, 0));
   }
 }
 BENCHMARK(BM_CachedText);

@@ -1,11 +1,14 @@
 #include "scene/text_component.h"
 
+#include <cmath>
 #include <utility>
 
+#include "base/engine_config.h"
 #include "render/render_color.h"
 #include "text/font_scaling.h"
 #include "text/text_align.h"
 #include "text/text_renderer.h"
+#include "text/true_text.h"
 
 namespace quib {
 namespace {
@@ -14,6 +17,14 @@ constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
 // Divides a size by the font scaling factor; a factor of 0 (or not a number) leaves it.
 float Unscaled(float value, float factor) { return factor > 0 ? value / factor : value; }
+
+// The TrueType font a font name ("arial24") stands for at the scale s; none when s is 0,
+// negative or not a number (the text then has no size and draws nothing).
+TrueText_Font* TrueTextFontAt(const std::string& font_name, float s) {
+  if (!(s > 0.0f) || !std::isfinite(s)) return nullptr;
+  const TrueTextFontName font = ParseFontName(font_name);
+  return GetTrueTextFont(font.name, font.size * s);
+}
 
 }  // namespace
 
@@ -54,9 +65,20 @@ void TextComponent::setText(std::string text) {
 }
 
 void TextComponent::layout() {
-  // TrueType text (the "true_text" setting) joins here: it measures with the TrueType
-  // renderer at the font size times the effective scale x. Until then every text component
-  // uses the bitmap fonts.
+  if (g_config.true_text) {
+    // TrueType text is laid out at the size it is drawn: the font size and the box times the
+    // effective scale x, and measured back in the component's own units.
+    const float s = effectiveTransform().scale_x;
+    TrueTextSize size;
+    if (TrueText_Font* font = TrueTextFontAt(font_, s)) {
+      size = MeasureTrueText(*font, text_, max_width_ * s, max_height_ * s, align_);
+      size.width /= s;
+      size.height /= s;
+    }
+    setSize(size.width, size.height);
+    setCenter(0, 0);
+    return;
+  }
   float factor = FontScalingFactor();
   SetFont(font_, 0);
   TextSize size = MeasureText(text_, max_width_, max_height_, align_, kWhite);
@@ -65,9 +87,18 @@ void TextComponent::layout() {
 }
 
 void TextComponent::draw(const NodeTransform& t, float alpha) {
-  // TrueType text joins here as well (drawn at the effective scale x, without the scale y).
-  float factor = FontScalingFactor();
   const float* rgb = color();
+  const uint32_t color = PackColor(rgb[0], rgb[1], rgb[2], alpha);
+  if (g_config.true_text) {
+    // Drawn unscaled at the font size times the effective scale x; the scale y is not used.
+    const float s = t.scale_x;
+    if (TrueText_Font* font = TrueTextFontAt(font_, s)) {
+      RenderTrueText(*font, text_, t.x, t.y, t.angle, max_width_ * s, max_height_ * s, align_,
+                     color);
+    }
+    return;
+  }
+  float factor = FontScalingFactor();
   SetFont(font_, 0);
   TextRenderer& renderer = TheTextRenderer();
   renderer.position_x = t.x;
@@ -75,7 +106,7 @@ void TextComponent::draw(const NodeTransform& t, float alpha) {
   renderer.angle = t.angle;
   renderer.scale_x = Unscaled(t.scale_x, factor);
   renderer.scale_y = Unscaled(t.scale_y, factor);
-  RenderText(text_, PackColor(rgb[0], rgb[1], rgb[2], alpha), max_width_, max_height_, align_);
+  RenderText(text_, color, max_width_, max_height_, align_);
 }
 
 int TextComponent::luaSetAlign(lua_State* state) {

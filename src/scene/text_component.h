@@ -1,5 +1,6 @@
-// TextComponent: a string drawn with a bitmap font through the shared text layout, sized by
-// the laid-out text. The drawing position is the origin of the text block; the alignment
+// TextComponent: a string drawn with a bitmap font, or with a TrueType font when true_text is
+// on (laid out and drawn at the font size times the effective scale x), sized by the
+// laid-out text. The drawing position is the origin of the text block; the alignment
 // flags place the block around it. The font name carries the size in its trailing digits and
 // is renamed at setup by the font scaling factor (text/font_scaling.h).
 #pragma once

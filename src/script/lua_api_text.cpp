@@ -1,6 +1,5 @@
 // gfx_ text functions: bitmap fonts loaded, chosen, measured and drawn through the text
-// renderer, whose layout the text component shares. TrueType text takes these functions over
-// when it is switched on.
+// renderer. TrueType text takes drawing and measuring over when it is switched on.
 #include "script/lua_api_text.h"
 
 #include <cmath>
@@ -94,8 +93,9 @@ int ScriptTextSize(lua_State* state) {
   if (g_config.true_text) {
     TrueText_Font* font = TrueTextFontArg(state, 1);
     const TrueTextSize size =
-        LayoutTrueText(*font, ApiArgStringView(state, 2), static_cast<float>(ApiArgNumber(state, 4)),
-                       static_cast<float>(ApiArgNumber(state, 5)), AlignmentArg(state, 3));
+        MeasureTrueText(*font, ApiArgStringView(state, 2),
+                        static_cast<float>(ApiArgNumber(state, 4)),
+                        static_cast<float>(ApiArgNumber(state, 5)), AlignmentArg(state, 3));
     lua_pushnumber(state, size.width);
     lua_pushnumber(state, size.height);
     return 2;

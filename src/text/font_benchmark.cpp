@@ -70,7 +70,7 @@ std::string RunFontBenchmark() {
     for (int i = 0; i < count; ++i) AppendUtf8(text, alphabet[pick(random)]);
     characters += count;
     const float width = coin(random) ? static_cast<float>(wrap(random)) : 0.0f;
-    LayoutTrueText(*font, text, width, 0.0f, 0);
+    MeasureTrueText(*font, text, width, 0.0f, 0);
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

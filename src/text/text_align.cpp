@@ -1,5 +1,7 @@
 #include "text/text_align.h"
 
+#include <cmath>
+
 #include "storage/storage_path.h"
 
 namespace quib {
@@ -80,6 +82,43 @@ int ResolveAlignment(int flags) {
   if (!(flags & kAlignHorizontalBlock)) flags |= MatchingBlockFlag(flags & kAlignHorizontalLine);
   if (!(flags & kAlignVerticalBlock)) flags |= MatchingBlockFlag(flags & kAlignVerticalLine);
   return flags;
+}
+
+float AlignedLineShift(float line_end, float block_width, int flags) {
+  const float block = block_width;
+  if (flags & kAlignRight) {
+    const float b = (flags & kAlignBlockLeft)     ? -block
+                    : (flags & kAlignBlockCenter) ? -block / 2
+                                                  : 0;
+    return std::round(line_end + b);
+  }
+  if (flags & kAlignCenter) {
+    const float b = (flags & kAlignBlockLeft)    ? -block / 2
+                    : (flags & kAlignBlockRight) ? block / 2
+                                                 : 0;
+    return std::round(line_end / 2 + b);
+  }
+  return (flags & kAlignBlockRight)    ? std::round(block)
+         : (flags & kAlignBlockCenter) ? std::round(block / 2)
+                                       : 0.0f;
+}
+
+float AlignedBlockDrop(float text_height, float block_height, int flags) {
+  const float text = text_height;
+  const float block = block_height;
+  if (flags & kAlignBottom) {
+    return std::round(-text + ((flags & kAlignBlockTop)       ? block
+                               : (flags & kAlignBlockVCenter) ? block / 2
+                                                              : 0));
+  }
+  if (flags & kAlignVCenter) {
+    return std::round(-text / 2 + ((flags & kAlignBlockTop)      ? block / 2
+                                   : (flags & kAlignBlockBottom) ? -block / 2
+                                                                 : 0));
+  }
+  return (flags & kAlignBlockVCenter)  ? std::round(-block / 2)
+         : (flags & kAlignBlockBottom) ? std::round(-block)
+                                       : 0.0f;
 }
 
 }  // namespace quib

@@ -43,4 +43,16 @@ int ParseAlignment(std::string_view text);
 // block_left, and so on), likewise vertically.
 int ResolveAlignment(int flags);
 
+// Block placement, shared by both text paths (flags resolved, sizes in the layout's pixels;
+// rounding is to the nearest integer, halves away from zero):
+// How far a line whose right end lies at line_end moves left: right lines end at 0 (the
+// block's right edge for block_left, its middle for block_center), center lines centre on 0
+// (moved by half the block for block_left and block_right), left text moves by the block
+// width for block_right and by half of it for block_center.
+float AlignedLineShift(float line_end, float block_width, int flags);
+// How far the whole text (top at 0, text_height high) moves down: bottom text ends at 0,
+// vcenter text centres on 0, top text stays; the block flags move it by the block height or
+// half of it as for lines.
+float AlignedBlockDrop(float text_height, float block_height, int flags);
+
 }  // namespace quib

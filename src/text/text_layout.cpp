@@ -20,9 +20,6 @@ bool AsianBreakBefore(char16_t previous, char16_t c) {
          !IsOneOf(c, std::begin(kAsianNoBreakBefore), std::end(kAsianNoBreakBefore));
 }
 
-// Halves away from zero.
-float Round(float value) { return std::round(value); }
-
 int MaximumLines(float box_height, float line_step) {
   const double ratio = line_step > 0.0f ? static_cast<double>(box_height) / line_step : 1.0;
   const double lines = std::max(ratio, 1.0) + 0.01;
@@ -155,13 +152,12 @@ class LineBreaker {
 };
 
 // Moves every glyph of each line left by the amount the line's own extent asks for.
-template <typename ShiftOfLine>
-void ShiftLines(TextLayout& layout, ShiftOfLine shift_of_line) {
+void AlignHorizontally(TextLayout& layout, int flags) {
   size_t first = 0;
   for (int count : layout.line_glyph_counts) {
     if (count > 0) {
       const LaidOutGlyph& last = layout.glyphs[first + static_cast<size_t>(count) - 1];
-      const float shift = shift_of_line(last.x + last.advance);
+      const float shift = AlignedLineShift(last.x + last.advance, layout.block_width, flags);
       for (size_t g = first; g < first + static_cast<size_t>(count); ++g)
         layout.glyphs[g].x -= shift;
     }
@@ -169,43 +165,8 @@ void ShiftLines(TextLayout& layout, ShiftOfLine shift_of_line) {
   }
 }
 
-void AlignHorizontally(TextLayout& layout, int flags) {
-  const float block = layout.block_width;
-  if (flags & kAlignRight) {
-    const float b = (flags & kAlignBlockLeft)     ? -block
-                    : (flags & kAlignBlockCenter) ? -block / 2
-                                                  : 0;
-    ShiftLines(layout, [b](float end) { return Round(end + b); });
-  } else if (flags & kAlignCenter) {
-    const float b = (flags & kAlignBlockLeft)    ? -block / 2
-                    : (flags & kAlignBlockRight) ? block / 2
-                                                 : 0;
-    ShiftLines(layout, [b](float end) { return Round(end / 2 + b); });
-  } else {
-    const float shift = (flags & kAlignBlockRight)    ? Round(block)
-                        : (flags & kAlignBlockCenter) ? Round(block / 2)
-                                                      : 0.0f;
-    for (LaidOutGlyph& glyph : layout.glyphs) glyph.x -= shift;
-  }
-}
-
 void AlignVertically(TextLayout& layout, int flags) {
-  const float text = layout.text_height;
-  const float block = layout.block_height;
-  float down = 0.0f;
-  if (flags & kAlignBottom) {
-    down = Round(-text + ((flags & kAlignBlockTop)       ? block
-                          : (flags & kAlignBlockVCenter) ? block / 2
-                                                         : 0));
-  } else if (flags & kAlignVCenter) {
-    down = Round(-text / 2 + ((flags & kAlignBlockTop)      ? block / 2
-                              : (flags & kAlignBlockBottom) ? -block / 2
-                                                            : 0));
-  } else {
-    down = (flags & kAlignBlockVCenter)  ? Round(-block / 2)
-           : (flags & kAlignBlockBottom) ? Round(-block)
-                                         : 0.0f;
-  }
+  const float down = AlignedBlockDrop(layout.text_height, layout.block_height, flags);
   for (LaidOutGlyph& glyph : layout.glyphs) glyph.y += down;
 }
 

@@ -1,6 +1,7 @@
-// Text layout: 16-bit text broken into lines and aligned, in the pixels of the font. Every
-// text drawing path (bitmap fonts, the text component, the graphics API, TrueType text) lays
-// its text out here, so all of them break and align the same text into the same lines.
+// Bitmap-font text layout: 16-bit text broken into lines and aligned, in the pixels of the
+// font. Bitmap text (the graphics API and the text component with true_text off) lays its
+// text out here; TrueType text has rules of its own (true_text_layout.h) and shares only the
+// block placement of text_align.h.
 //
 // The caller describes the font by its metrics and a glyph lookup, and gets back the glyph
 // positions relative to the drawing position, the glyph count of each line and the measured

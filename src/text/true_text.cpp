@@ -13,8 +13,7 @@
 #include "render/render.h"
 #include "render/texture.h"
 #include "text/text_align.h"
-#include "text/text_renderer.h"
-#include "text/utf8_text.h"
+#include "text/true_text_layout.h"
 
 namespace quib {
 namespace {
@@ -63,101 +62,27 @@ TrueTextState& Started() {
   return state;
 }
 
-float DpFactor() {
-  const RendererState& renderer = TheRenderer();
-  return renderer.design_height > 0 ? static_cast<float>(renderer.back_buffer_height) /
-                                          static_cast<float>(renderer.design_height)
-                                    : 1.0f;
-}
-
 float Finite(float value) { return std::isfinite(value) && value > 0.0f ? value : 0.0f; }
 
-// The text laid out, with everything the picture needs.
+// The text laid out, and where its picture's inner area lies from the drawing position.
 struct TextPlan {
-  std::u16string text;
-  TextLayout plain;                // lines without alignment
-  std::vector<float> line_shifts;  // each line's shift within the block
-  float origin_x = 0.0f;           // the block's top-left relative to the drawing position
-  float origin_y = 0.0f;
-  float baseline0 = 0.0f;  // the layout's first base line
-  float width = 0.0f;
-  float height = 0.0f;
-  int image_width = 0;
-  int image_height = 0;
-  float pad_left = 0.0f;  // from the picture's inner edge to the block's left and top
-  float pad_top = 0.0f;
+  TrueTextLayout layout;
+  int flags = 0;  // resolved
+  float offset_x = 0.0f;
+  float offset_y = 0.0f;
 };
-
-float Pixels(const TrueText_Font& font, const TextLength& length) {
-  const float value = LengthPixels(length, font.size, DpFactor());
-  return std::isfinite(value) ? std::clamp(value, -4096.0f, 4096.0f) : 0.0f;
-}
 
 TextPlan PlanText(TrueText_Font& font, std::string_view utf8_text, float box_width,
                   float box_height, int flags) {
   TextPlan plan;
-  plan.text = DecodeUtf8(utf8_text, kMaxLayoutCharacters);
-  font.prepare();
-  LayoutMetrics metrics;
-  metrics.font_size = font.line_height;
-  metrics.space_length = font.advance(u' ') + Pixels(font, font.word_spacing);
-  metrics.character_spacing = Pixels(font, font.letter_spacing);
-  metrics.line_spacing = Pixels(font, font.line_spacing);
-  metrics.paragraph_spacing = Pixels(font, font.paragraph_spacing);
-  LayoutRequest request;
-  request.box_width = Finite(box_width);
-  request.box_height = Finite(box_height);
-  request.flags = flags;
-  request.asian_wrapping = TheTextRenderer().asian_wrapping;
-  TextLayout aligned;
-  ComputeTextLayout(metrics, font, plan.text, request, aligned);
-  request.flags = kAlignLeft | kAlignTop | kAlignBlockLeft | kAlignBlockTop;
-  ComputeTextLayout(metrics, font, plan.text, request, plan.plain);
-  plan.baseline0 = std::floor(metrics.font_size * 0.7f + 1.0f);
-
-  // Alignment moves whole lines: each line's shift is what it moved, the block's origin the
-  // least of them.
-  size_t first = 0;
-  bool any = false;
-  float content_width = 0.0f;
-  for (int count : plan.plain.line_glyph_counts) {
-    float shift = 0.0f;
-    if (count > 0 && first < aligned.glyphs.size()) {
-      shift = aligned.glyphs[first].x - plan.plain.glyphs[first].x;
-      if (!any || shift < plan.origin_x) plan.origin_x = shift;
-      if (!any) plan.origin_y = aligned.glyphs[first].y - plan.plain.glyphs[first].y;
-      any = true;
-    }
-    plan.line_shifts.push_back(shift);
-    first += static_cast<size_t>(count);
-  }
-  first = 0;
-  for (size_t line = 0; line < plan.line_shifts.size(); ++line) {
-    const int count = plan.plain.line_glyph_counts[line];
-    plan.line_shifts[line] -= plan.origin_x;
-    if (count > 0) {
-      const LaidOutGlyph& last = plan.plain.glyphs[first + static_cast<size_t>(count) - 1];
-      content_width = std::max(content_width, last.x + last.advance + plan.line_shifts[line]);
-    }
-    first += static_cast<size_t>(count);
-  }
-  if (!any) return plan;
-
-  const float clip_left = Pixels(font, font.clip_left);
-  const float clip_top = Pixels(font, font.clip_top);
-  plan.width = content_width + (font.margin_right - font.margin_left) - clip_left -
-               Pixels(font, font.clip_right);
-  plan.height = plan.plain.text_height - font.descender +
-                (font.margin_bottom - font.margin_top) - clip_top - Pixels(font, font.clip_bottom);
-  plan.pad_left = -font.margin_left - clip_left;
-  plan.pad_top = -font.margin_top - clip_top;
-  if (!(plan.width > 0.0f) || !(plan.height > 0.0f) || plan.width > 65536.0f ||
-      plan.height > 65536.0f) {
-    plan.width = plan.height = 0.0f;
-    return plan;
-  }
-  plan.image_width = static_cast<int>(std::ceil(plan.width)) + 2;
-  plan.image_height = static_cast<int>(std::ceil(plan.height)) + 2;
+  plan.flags = ResolveAlignment(flags);
+  plan.layout = LayoutTrueText(font, utf8_text, box_width, box_height, flags);
+  const TrueTextLayout& layout = plan.layout;
+  // The block flags place the content box; the picture reaches past it by the margins.
+  const float block_left = -AlignedLineShift(layout.content_width, layout.block_width, plan.flags);
+  const float block_top = AlignedBlockDrop(layout.content_height, layout.block_height, plan.flags);
+  plan.offset_x = block_left - layout.content_left;
+  plan.offset_y = block_top - layout.content_top;
   return plan;
 }
 
@@ -202,7 +127,7 @@ const GlyphImage* GlyphImageFor(TrueTextState& state, TrueText_Font& font, char1
   ++state.counters.glyph_images_rendered;
   if (font.renderGlyph(character, state.scratch, layer.outline, metrics)) {
     const int n = static_cast<int>(std::lround(
-        std::clamp(Pixels(font, layer.blur), 0.0f, kMaxLayerBlur)));
+        std::clamp(TrueTextPixels(font, layer.blur), 0.0f, kMaxLayerBlur)));
     image.width = metrics.width + 2 * n;
     image.height = metrics.height + 2 * n;
     image.left = metrics.left - n;
@@ -232,31 +157,36 @@ const GlyphImage* GlyphImageFor(TrueTextState& state, TrueText_Font& font, char1
   return &state.glyphs.emplace(key, std::move(image)).first->second;
 }
 
-// Composes the text's layers into a picture of plan.image_width x plan.image_height.
+// Composes the text's layers into its picture. Glyphs sit on the line's base line, a line
+// height below the line's top; kerning pulls each glyph towards the one before it.
 void ComposeText(TrueTextState& state, TrueText_Font& font, const TextPlan& plan,
                  ComposedText& out) {
-  const int width = plan.image_width;
-  const int height = plan.image_height;
+  const TrueTextLayout& layout = plan.layout;
+  const int width = layout.image_width;
+  const int height = layout.image_height;
   std::vector<float> picture(static_cast<size_t>(width) * height * 4, 0.0f);
   for (size_t layer_index = 0; layer_index < font.layers.size(); ++layer_index) {
     const TextLayer& layer = font.layers[layer_index];
-    const float layer_x = std::clamp(Pixels(font, layer.offset_x), -kMaxLayerOffset, kMaxLayerOffset);
-    const float layer_y = std::clamp(Pixels(font, layer.offset_y), -kMaxLayerOffset, kMaxLayerOffset);
+    const float layer_x =
+        std::clamp(TrueTextPixels(font, layer.offset_x), -kMaxLayerOffset, kMaxLayerOffset);
+    const float layer_y =
+        std::clamp(TrueTextPixels(font, layer.offset_y), -kMaxLayerOffset, kMaxLayerOffset);
     const float opacity = layer.opacity;
-    size_t first = 0;
-    for (size_t line = 0; line < plan.line_shifts.size(); ++line) {
-      const int count = plan.plain.line_glyph_counts[line];
+    for (size_t line_index = 0; line_index < layout.lines.size(); ++line_index) {
+      const TrueTextLine& line = layout.lines[line_index];
       font.forgetPrevious();
-      float kerning = 0.0f;
-      for (size_t g = first; g < first + static_cast<size_t>(count); ++g) {
-        const LaidOutGlyph& at = plan.plain.glyphs[g];
-        const auto character = static_cast<char16_t>(at.glyph);
-        kerning += font.kerning(character);
+      float pen = layout.lineLeft(line_index, plan.flags);
+      const float line_top = 1.0f + layout.content_top + line.top;
+      for (size_t g = 0; g < line.text.size(); ++g) {
+        const char16_t character = line.text[g];
+        const float advance = line.advances[g];
+        pen += font.kerning(character);
+        const float pen_x = 1.0f + layout.content_left + pen;
+        pen += advance;
+        if (character < 0x20) continue;
         const GlyphImage* glyph =
             GlyphImageFor(state, font, character, static_cast<int>(layer_index));
         if (glyph->rgba.empty()) continue;
-        const float pen_x = 1.0f + plan.pad_left + at.x + plan.line_shifts[line] + kerning;
-        const float line_top = 1.0f + plan.pad_top + at.y - plan.baseline0;
         const int left = static_cast<int>(std::floor(pen_x + layer_x + 0.5f)) + glyph->left;
         const int top = static_cast<int>(std::floor(line_top + layer_y + 0.5f)) + glyph->top;
         for (int y = 0; y < glyph->height; ++y) {
@@ -273,7 +203,6 @@ void ComposeText(TrueTextState& state, TrueText_Font& font, const TextPlan& plan
           }
         }
       }
-      first += static_cast<size_t>(count);
     }
   }
   out.width = width;
@@ -336,11 +265,13 @@ std::string TextKey(const TrueText_Font& font, std::string_view text, float box_
   return key;
 }
 
-// The cached picture of the text, composed and placed now when needed; null when the text is
-// empty or larger than the cache (warned). size gets the measured text in either case.
+// The cached picture of the text, composed and placed now when needed. A text with no
+// picture (nothing to draw) or one the cache cannot hold (warned) has no area: null, and
+// size stays 0 x 0.
 const CachedText* PrepareText(TrueText_Font& font, std::string_view utf8_text, float box_width,
                               float box_height, int flags, TrueTextSize& size) {
   TrueTextState& state = Started();
+  size = TrueTextSize();
   box_width = Finite(box_width);
   box_height = Finite(box_height);
   state.large->ageAll();
@@ -353,10 +284,9 @@ const CachedText* PrepareText(TrueText_Font& font, std::string_view utf8_text, f
     return entry;
   }
   const TextPlan plan = PlanText(font, utf8_text, box_width, box_height, flags);
-  size = {plan.width, plan.height};
   if (!entry) {
-    const int w = plan.image_width;
-    const int h = plan.image_height;
+    const int w = plan.layout.image_width;
+    const int h = plan.layout.image_height;
     if (w == 0 || h == 0) return nullptr;
     const bool large = w * h > kSmallTextMaxArea || w > kSmallTextMaxWidth || h > kSmallTextMaxHeight;
     TextImageCache& region = large ? *state.large : *state.small;
@@ -371,10 +301,11 @@ const CachedText* PrepareText(TrueText_Font& font, std::string_view utf8_text, f
   ++state.counters.texts_composed;
   if (state.cache_texture) UploadText(state.cache_texture, *entry, state.last);
   entry->rendered = true;
-  entry->offset_x = plan.origin_x - plan.pad_left;
-  entry->offset_y = plan.origin_y - plan.pad_top;
-  entry->text_width = plan.width;
-  entry->text_height = plan.height;
+  entry->offset_x = plan.offset_x;
+  entry->offset_y = plan.offset_y;
+  entry->text_width = plan.layout.width;
+  entry->text_height = plan.layout.height;
+  size = {entry->text_width, entry->text_height};
   return entry;
 }
 
@@ -426,8 +357,8 @@ TrueText_Font* GetTrueTextFont(std::string_view name, float size) {
   return result;
 }
 
-TrueTextSize LayoutTrueText(TrueText_Font& font, std::string_view utf8_text, float box_width,
-                            float box_height, int flags) {
+TrueTextSize MeasureTrueText(TrueText_Font& font, std::string_view utf8_text, float box_width,
+                             float box_height, int flags) {
   TrueTextSize size;
   PrepareText(font, utf8_text, box_width, box_height, flags, size);
   return size;

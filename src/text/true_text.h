@@ -1,6 +1,6 @@
-// TrueType text: text laid out with the shared text layout, composed in software layer by
-// layer from cached glyph images into one picture, kept in a 2048 x 2048 cache texture and
-// drawn from there as a single quad. Used for all text when the configuration key true_text
+// TrueType text: text laid out by its own rules (text/true_text_layout.h), composed in
+// software layer by layer from cached glyph images into one picture, kept in a 2048 x 2048
+// cache texture and drawn from there as a single quad. Used for all text when the configuration key true_text
 // is on; the built-in debug font (for the developer overlays) is drawn by
 // text/debug_text.h either way. Main thread only.
 #pragma once
@@ -33,10 +33,11 @@ struct TrueTextSize {
   float height = 0.0f;
 };
 
-// The size of the laid-out text (layer margins included, clips taken off). Non-finite or
-// negative box sizes count as 0 (unlimited).
-TrueTextSize LayoutTrueText(TrueText_Font& font, std::string_view utf8_text, float box_width,
-                            float box_height, int flags);
+// The size of the laid-out text (layer margins included, clips taken off), found or made in
+// the text cache as a drawing would. A text the cache cannot hold measures 0 x 0, as it draws
+// nothing. Non-finite or negative box sizes count as 0 (unlimited).
+TrueTextSize MeasureTrueText(TrueText_Font& font, std::string_view utf8_text, float box_width,
+                             float box_height, int flags);
 // Draws the text at (x, y), turned by angle degrees about that point, tinted by color (ARGB).
 // A text whose picture does not fit the cache is refused with a warning.
 void RenderTrueText(TrueText_Font& font, std::string_view utf8_text, float x, float y,

@@ -122,16 +122,6 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
 
 }  // namespace
 
-bool TrueText_Font::findGlyph(char16_t character, int& glyph, float& advance) const {
-  // The layout asks through a const interface; advances are memoised per font.
-  // Control characters (a carriage return before a line feed, tabs) draw nothing, as with
-  // bitmap fonts, rather than the face's missing-glyph box.
-  if (character < 0x20) return false;
-  glyph = character;
-  advance = const_cast<TrueText_Font*>(this)->advance(character);
-  return true;
-}
-
 void TrueText_FreeTypeFont::prepare() {
   FT_Face face = FaceOf(font_file);
   FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size * 64.0f), 72, 72);

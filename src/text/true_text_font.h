@@ -12,7 +12,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "text/text_layout.h"
 #include "text/text_length.h"
 
 namespace quib {
@@ -46,9 +45,9 @@ struct TrueTextGlyphMetrics {
   float kerning = 0.0f;
 };
 
-class TrueText_Font : public LayoutGlyphSource {
+class TrueText_Font {
  public:
-  ~TrueText_Font() override = default;
+  virtual ~TrueText_Font() = default;
 
   // Sets the face up for this font's size; line height and descender are valid afterwards.
   virtual void prepare() = 0;
@@ -62,8 +61,6 @@ class TrueText_Font : public LayoutGlyphSource {
   virtual float kerning(char16_t character) = 0;
   // Forgets the previous character (a new line begins).
   virtual void forgetPrevious() {}
-
-  bool findGlyph(char16_t character, int& glyph, float& advance) const override;
 
   std::string name = "system";
   std::string font_file;

@@ -1,5 +1,6 @@
 """TrueType text and the developer overlays, end to end: layered text from a .fn2 descriptor
-over DejaVu Sans on both back ends, the statistics overlay switched on with F2 in developer
+over DejaVu Sans on both back ends, text components drawn at the scaled font size on both back
+ends, the statistics overlay switched on with F2 in developer
 mode, the font preview on Shift+F8 and the font benchmark on Shift+F6."""
 from pathlib import Path
 import unittest
@@ -35,8 +36,50 @@ end
 """
 
 
+# Text components with true_text on: a two-line centred text on an object at scale 2 (laid
+# out and drawn with the font at 32 pixels) and a right-aligned one at scale 1.
+COMPONENT_GAME = r"""
+function boot() end
+function init()
+  scene = Scene()
+  local layer = Layer()
+  scene:attach_layer(layer)
+  layer:setup{id = "main"}
+  local big = GameObject()
+  layer:attach_object(big)
+  big:setup{id = "big", x = 160, y = 30, scale_x = 2, scale_y = 2}
+  centred = TextComponent()
+  big:attach_component(centred)
+  centred:setup{font = "dejavu16", align = "center", text = "Quib\nengine"}
+  local small = GameObject()
+  layer:attach_object(small)
+  small:setup{id = "small", x = 300, y = 150}
+  right = TextComponent()
+  small:attach_component(right)
+  right:setup{font = "dejavu16", align = "right", text = "to the right"}
+  scene:render()
+  big:prepare_components()
+  small:prepare_components()
+  local w, h = centred:size()
+  local w32, h32 = gfx_text_size("dejavu32", "Quib\nengine", "center", 0, 0)
+  log(string.format("sizes %g %g %g %g", w, h, w32, h32))
+end
+function update(dt) scene:update(dt) end
+function render() scene:render() end
+"""
+
+
 def bright(pixel):
     return min(pixel) > 150
+
+
+def ink_box(rows, left, top, right, bottom):
+    """The bounding box (left, top, right, bottom) of the bright pixels in the area, or None."""
+    ink = [(x, y) for y in range(top, bottom) for x in range(left, right) if bright(rows[y][x])]
+    if not ink:
+        return None
+    return (min(x for x, _ in ink), min(y for _, y in ink),
+            max(x for x, _ in ink), max(y for _, y in ink))
 
 
 class TrueTextGameTest(GameTestCase):
@@ -72,6 +115,42 @@ class TrueTextGameTest(GameTestCase):
                                    if bright(rows[y][x])), 100)
         differing = [(x, y, shots[False][y][x], shots[True][y][x])
                      for y in range(len(shots[False])) for x in range(len(shots[False][0]))
+                     if max(abs(a - b) for a, b in zip(shots[False][y][x], shots[True][y][x]))
+                     > TOLERANCE]
+        self.assertEqual(differing[:10], [], f"{len(differing)} pixels differ")
+
+    def test_text_components_draw_at_the_scaled_font_size_on_both_back_ends(self):
+        self.write("data/fonts/dejavu.ttf", Path(DEJAVU).read_bytes())
+        shots = {}
+        for opengl in (False, True):
+            run, (width, height, rows) = self.screenshot_run("true_text = true\n", COMPONENT_GAME,
+                                                             4, opengl=opengl)
+            sizes = [line for line in run.log().splitlines() if line.startswith("sizes ")]
+            self.assertEqual(len(sizes), 1, run.log())
+            w, h, w32, h32 = (float(v) for v in sizes[0].split()[1:])
+            # Measured with the font at 32 pixels, reported at the object's scale.
+            self.assertAlmostEqual(w, w32 / 2, delta=0.01)
+            self.assertAlmostEqual(h, h32 / 2, delta=0.01)
+            self.assertGreater(w32, 80)
+            # Both lines are centred on x = 160; the block's width is that of the 32-pixel
+            # text, hanging down from y = 30.
+            box = ink_box(rows, 0, 0, width, 140)
+            self.assertIsNotNone(box, f"opengl={opengl}")
+            self.assertLessEqual(abs((box[0] + box[2]) / 2 - 160), 3, box)
+            self.assertGreater(box[2] - box[0], w32 - 12)
+            self.assertLessEqual(box[2] - box[0], w32 + 1)
+            self.assertGreaterEqual(box[1], 30)
+            self.assertLessEqual(box[3], 30 + h32 + 1)
+            split = 30 + int(h32 / 2)
+            for line in (ink_box(rows, 0, 30, width, split), ink_box(rows, 0, split, width, 140)):
+                self.assertIsNotNone(line)
+                self.assertLessEqual(abs((line[0] + line[2]) / 2 - 160), 3, line)
+            # The right-aligned text ends at x = 300.
+            right_box = ink_box(rows, 0, 145, width, height)
+            self.assertIsNotNone(right_box)
+            self.assertLessEqual(abs(right_box[2] - 300), 3, right_box)
+            shots[opengl] = rows
+        differing = [(x, y) for y in range(len(shots[False])) for x in range(len(shots[False][0]))
                      if max(abs(a - b) for a, b in zip(shots[False][y][x], shots[True][y][x]))
                      > TOLERANCE]
         self.assertEqual(differing[:10], [], f"{len(differing)} pixels differ")

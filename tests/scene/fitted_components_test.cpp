@@ -1,11 +1,13 @@
 // Rectangle, fluid box and text components on the recording back end: sizes, pivots, fitting
-// around siblings, the nine-slice layout and its quads, mirroring, and text measured with a
-// bitmap font under the font scaling factor.
+// around siblings, the nine-slice layout and its quads, mirroring, text measured with a
+// bitmap font under the font scaling factor, and text on the TrueType path.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
+#include "base/engine_config.h"
 #include "diag/log.h"
 #include "render/render_color.h"
 #include "scene/fluid_box_component.h"
@@ -14,6 +16,7 @@
 #include "scene_render_support.h"
 #include "text/font_scaling.h"
 #include "text/text_renderer.h"
+#include "text/true_text.h"
 
 namespace quib::test {
 namespace {
@@ -324,6 +327,67 @@ TEST_F(TextComponentTest, TheFontScalingFactorRenamesTheFontAndScalesTheSize) {
   // The 8 pixel glyphs of the half-size font are drawn twice as large.
   QuadBox glyph = QuadAt(backend().draws[0], 0);
   EXPECT_NEAR(glyph.right - glyph.left, 16, 0.01);
+}
+
+// Text with a TrueType font ("true_text" on): DejaVu Sans from Debian.
+class TrueTextComponentTest : public FittedComponentTest {
+ protected:
+  void SetUp() override {
+    FittedComponentTest::SetUp();
+    saved_true_text_ = g_config.true_text;
+    g_config.true_text = true;
+    std::filesystem::create_directories(*folder_ / "fonts");
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                               *folder_ / "fonts/dejavu.ttf");
+    TrueTextInit();
+  }
+  void TearDown() override {
+    TrueTextDestroy();  // the cache texture goes before the renderer
+    g_config.true_text = saved_true_text_;
+    FittedComponentTest::TearDown();
+  }
+  bool saved_true_text_ = false;
+};
+
+TEST_F(TrueTextComponentTest, LaysOutAndDrawsAtTheFontSizeTimesTheScaleX) {
+  Run(R"(
+    s = new_scene('l')
+    o = obj(s:layer('l'), 'o', {x = 100, y = 100, scale_x = 2, scale_y = 3})
+    t = attach(o, TextComponent, {font = 'dejavu20', text = 'Hello there', max_width = 60,
+                                  align = 'center'})
+  )");
+  RenderScene();  // the world transform is current from here on
+  Run(R"(
+    t:set_text('Hello there')
+    -- laid out with dejavu at 40 in a box of 120, measured back at scale 2
+    local w, h = gfx_text_size('dejavu40', 'Hello there', 'center', 120, 0)
+    ev(t:width(), t:height() == h / 2, h > 0, w)
+  )");
+  // Two centred lines are as wide as the box.
+  EXPECT_EQ(Events(), "60:true:true:120");
+  RenderScene();
+  ASSERT_EQ(backend().draws.size(), 1u);
+  const QuadBox quad = QuadAt(backend().draws[0], 0);
+  auto* text = Global<TextComponent>("t");
+  ASSERT_NE(text, nullptr);
+  // Drawn at the laid-out size: twice the component's size; the scale y is not used.
+  EXPECT_NEAR(quad.right - quad.left, 2 * text->width(), 1.0f);
+  EXPECT_NEAR(quad.bottom - quad.top, 2 * text->height(), 1.0f);
+  // Centred lines about the object's x.
+  EXPECT_NEAR((quad.left + quad.right) / 2, 100.0f, 1.0f);
+}
+
+TEST_F(TrueTextComponentTest, AScaleOfZeroGivesNoSizeAndDrawsNothing) {
+  Run(R"(
+    s = new_scene('l')
+    o = obj(s:layer('l'), 'o', {x = 100, y = 100, scale_x = 0})
+    t = attach(o, TextComponent, {font = 'dejavu20', text = 'Hello'})
+  )");
+  RenderScene();
+  Run("t:set_text('Hello') ev(size(t))");
+  EXPECT_EQ(Events(), "0,0");
+  RenderScene();
+  EXPECT_TRUE(backend().draws.empty());
 }
 
 TEST(FontScalingTest, FontNamesFollowTheFactor) {

@@ -16,7 +16,7 @@
 #include "render_test_support.h"
 #include "support/log_capture.h"
 #include "text/max_rects_packer.h"
-#include "text/text_renderer.h"
+#include "text/true_text_layout.h"
 
 namespace quib {
 namespace {
@@ -101,7 +101,7 @@ TEST_F(TrueTextTest, MetricsComeFromTheFaceAtTheRequestedSize) {
   GetTrueTextFont("dejavu", 12.0f)->prepare();
   EXPECT_EQ(OpenFaceCount(), 1);
   // The measured single line: the advances, and line height minus the descender.
-  const TrueTextSize size = LayoutTrueText(*font, "MM", 0.0f, 0.0f, 0);
+  const TrueTextSize size = MeasureTrueText(*font, "MM", 0.0f, 0.0f, 0);
   EXPECT_NEAR(size.width, 2.0f * font->advance(u'M'), 0.01f);
   EXPECT_NEAR(size.height, font->line_height - font->descender, 0.01f);
 }
@@ -116,7 +116,7 @@ TEST_F(TrueTextTest, KerningPairsPullGlyphsTogether) {
   font->kerning(u'H');
   EXPECT_EQ(font->kerning(u'H'), 0.0f);  // "HH" is not
   // The composed "AV" ends further left than the same glyphs without kerning would.
-  LayoutTrueText(*font, "AV", 0.0f, 0.0f, 0);
+  MeasureTrueText(*font, "AV", 0.0f, 0.0f, 0);
   const ComposedText av = LastComposedText();
   int rightmost = 0;
   for (int y = 0; y < av.height; ++y)
@@ -132,9 +132,9 @@ TEST_F(TrueTextTest, ShadowLayerGrowsThePictureAndDarkensBelowRight) {
                     " { color = \"#ffffff\" } ]\n");
   TrueText_Font* plain = GetTrueTextFont("dejavu", 32.0f);
   TrueText_Font* shadow = GetTrueTextFont("shadow", 32.0f);
-  const TrueTextSize plain_size = LayoutTrueText(*plain, "Hi", 0.0f, 0.0f, 0);
+  const TrueTextSize plain_size = MeasureTrueText(*plain, "Hi", 0.0f, 0.0f, 0);
   const ComposedText plain_picture = LastComposedText();
-  const TrueTextSize shadow_size = LayoutTrueText(*shadow, "Hi", 0.0f, 0.0f, 0);
+  const TrueTextSize shadow_size = MeasureTrueText(*shadow, "Hi", 0.0f, 0.0f, 0);
   const ComposedText shadow_picture = LastComposedText();
   EXPECT_FLOAT_EQ(shadow_size.width, plain_size.width + 4.0f);
   EXPECT_FLOAT_EQ(shadow_size.height, plain_size.height + 4.0f);
@@ -163,9 +163,9 @@ TEST_F(TrueTextTest, OutlineLayerDrawsOnlyABandAroundTheContours) {
   folder_.writeText("fonts/ring.fn2", "font = \"fonts/dejavu.ttf\" layers [ { outline = 2 } ]\n");
   TrueText_Font* plain = GetTrueTextFont("dejavu", 128.0f);
   TrueText_Font* ring = GetTrueTextFont("ring", 128.0f);
-  LayoutTrueText(*plain, "I", 0.0f, 0.0f, 0);
+  MeasureTrueText(*plain, "I", 0.0f, 0.0f, 0);
   const ComposedText filled = LastComposedText();
-  LayoutTrueText(*ring, "I", 0.0f, 0.0f, 0);
+  MeasureTrueText(*ring, "I", 0.0f, 0.0f, 0);
   const ComposedText outlined = LastComposedText();
   ASSERT_EQ(filled.width, outlined.width);
   // The I's stem on the middle row: where the fill is solid, the outline leaves the middle
@@ -188,7 +188,7 @@ TEST_F(TrueTextTest, GradientRunsFromTopToBottom) {
   folder_.writeText("fonts/grad.fn2",
                     "font = \"fonts/dejavu.ttf\"\n"
                     "layers [ { color { start = \"#ff0000\" end = \"#0000ff\" } } ]\n");
-  LayoutTrueText(*GetTrueTextFont("grad", 48.0f), "I", 0.0f, 0.0f, 0);
+  MeasureTrueText(*GetTrueTextFont("grad", 48.0f), "I", 0.0f, 0.0f, 0);
   const ComposedText text = LastComposedText();
   int top = -1, bottom = -1, column = -1;
   for (int y = 0; y < text.height; ++y)
@@ -253,7 +253,10 @@ TEST_F(TrueTextTest, LargeTextsGoToTheLargeRegionAndOversizedOnesAreRefused) {
   RenderTrueText(*huge, "WWWWWWWWWW", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0xFFFFFFFFu);
   EXPECT_TRUE(backend().draws.empty());
   EXPECT_TRUE(log_.contains("does not fit the text cache"));
-  // Its size is still measured.
+  // Measuring it gives 0 x 0, as it draws nothing.
+  const TrueTextSize size = MeasureTrueText(*huge, "WWWWWWWWWW", 0.0f, 0.0f, 0);
+  EXPECT_EQ(size.width, 0.0f);
+  EXPECT_EQ(size.height, 0.0f);
   EXPECT_GT(LayoutTrueText(*huge, "WWWWWWWWWW", 0.0f, 0.0f, 0).width, 2048.0f);
 }
 
@@ -311,30 +314,35 @@ TEST_F(TrueTextTest, TextKeysOfAnyLengthAreDistinct) {
   TrueText_Font* font = GetTrueTextFont("dejavu", 12.0f);
   const std::string long_a = std::string(3000, 'a') + "x";
   const std::string long_b = std::string(3000, 'a') + "y";
-  LayoutTrueText(*font, long_a, 600.0f, 0.0f, 0);
-  LayoutTrueText(*font, long_b, 600.0f, 0.0f, 0);
+  MeasureTrueText(*font, long_a, 600.0f, 0.0f, 0);
+  MeasureTrueText(*font, long_b, 600.0f, 0.0f, 0);
   EXPECT_EQ(TheTrueTextCounters().texts_composed, 2);
 }
 
-TEST_F(TrueTextTest, ControlCharactersDrawNothing) {
+TEST_F(TrueTextTest, TabsDrawNothingAndCarriageReturnsBreakLines) {
   TrueText_Font* font = GetTrueTextFont("dejavu", 16.0f);
-  const TrueTextSize unix_lines = LayoutTrueText(*font, "ab\ncd", 0.0f, 0.0f, 0);
+  const TrueTextSize unix_lines = MeasureTrueText(*font, "ab\ncd", 0.0f, 0.0f, 0);
   const long unix_ink = CoverageSum(LastComposedText());
-  const TrueTextSize windows_lines = LayoutTrueText(*font, "ab\r\ncd\t", 0.0f, 0.0f, 0);
+  const TrueTextSize tabbed = MeasureTrueText(*font, "ab\ncd\t", 0.0f, 0.0f, 0);
+  EXPECT_FLOAT_EQ(tabbed.width, unix_lines.width);
+  EXPECT_FLOAT_EQ(tabbed.height, unix_lines.height);
+  EXPECT_EQ(CoverageSum(LastComposedText()), unix_ink);
+  // "\r\n" ends the line twice: one line (and no paragraph) more, the same ink.
+  const TrueTextSize windows_lines = MeasureTrueText(*font, "ab\r\ncd", 0.0f, 0.0f, 0);
   EXPECT_FLOAT_EQ(windows_lines.width, unix_lines.width);
-  EXPECT_FLOAT_EQ(windows_lines.height, unix_lines.height);
+  EXPECT_FLOAT_EQ(windows_lines.height, unix_lines.height + font->line_height);
   EXPECT_EQ(CoverageSum(LastComposedText()), unix_ink);
 }
 
 TEST_F(TrueTextTest, NonFiniteBoxesAreUnlimited) {
   TrueText_Font* font = GetTrueTextFont("dejavu", 12.0f);
-  const TrueTextSize free = LayoutTrueText(*font, "two words", 0.0f, 0.0f, 0);
-  const TrueTextSize nan = LayoutTrueText(*font, "two words", NAN, INFINITY, 0);
+  const TrueTextSize free = MeasureTrueText(*font, "two words", 0.0f, 0.0f, 0);
+  const TrueTextSize nan = MeasureTrueText(*font, "two words", NAN, INFINITY, 0);
   EXPECT_FLOAT_EQ(nan.width, free.width);
   EXPECT_FLOAT_EQ(nan.height, free.height);
 }
 
-TEST_F(TrueTextTest, WrappingSharesTheBitmapLayoutAndCjkBreaksAnywhere) {
+TEST_F(TrueTextTest, CjkTextBreaksBetweenAnyTwoIdeographs) {
   copyFont(kMicroHei, "fonts/hei.ttc");
   folder_.writeText("fonts/hei.fn2", "font = \"fonts/hei.ttc\" paragraph_spacing = 0\n");
   TrueText_Font* font = GetTrueTextFont("hei", 24.0f);
@@ -343,11 +351,10 @@ TEST_F(TrueTextTest, WrappingSharesTheBitmapLayoutAndCjkBreaksAnywhere) {
   EXPECT_NEAR(font->advance(u'\u4E2D'), 24.0f, 0.5f);
   const std::string text = "\xE4\xB8\xAD\xE6\x96\x87\xE6\x96\x87\xE5\xAD\x97\xE4\xB8\xAD\xE6"
                            "\x96\x87";  // six ideographs
-  const TrueTextSize one_line = LayoutTrueText(*font, text, 0.0f, 0.0f, 0);
+  const TrueTextSize one_line = MeasureTrueText(*font, text, 0.0f, 0.0f, 0);
   EXPECT_NEAR(one_line.width, 6 * 24.0f, 1.0f);
-  TheTextRenderer().asian_wrapping = true;
-  const TrueTextSize wrapped = LayoutTrueText(*font, text, 80.0f, 0.0f, 0);
-  TheTextRenderer().asian_wrapping = false;
+  // No wrapping mode needed: three ideographs to a line of 80 pixels.
+  const TrueTextSize wrapped = MeasureTrueText(*font, text, 80.0f, 0.0f, 0);
   EXPECT_NEAR(wrapped.width, 3 * 24.0f, 1.0f);
   EXPECT_NEAR(wrapped.height - one_line.height, font->line_height, 0.5f);
 }
@@ -356,7 +363,7 @@ TEST_F(TrueTextTest, OtfIsOpenedWhenThereIsNoTtf) {
   copyFont(kDejaVu, "fonts/other.otf");
   TrueText_Font* font = GetTrueTextFont("other", 20.0f);
   EXPECT_EQ(font->font_file, "fonts/other.otf");
-  EXPECT_GT(LayoutTrueText(*font, "x", 0.0f, 0.0f, 0).width, 0.0f);
+  EXPECT_GT(MeasureTrueText(*font, "x", 0.0f, 0.0f, 0).width, 0.0f);
 }
 
 TEST_F(TrueTextTest, PictureFontFallsBackToTheDebugFontWithAWarning) {
@@ -364,7 +371,7 @@ TEST_F(TrueTextTest, PictureFontFallsBackToTheDebugFontWithAWarning) {
   TrueText_Font* font = GetTrueTextFont("pic", 16.0f);
   EXPECT_NE(dynamic_cast<TrueText_DebugFont*>(font), nullptr);
   EXPECT_TRUE(log_.contains("no font"));
-  const TrueTextSize size = LayoutTrueText(*font, "ab", 0.0f, 0.0f, 0);
+  const TrueTextSize size = MeasureTrueText(*font, "ab", 0.0f, 0.0f, 0);
   EXPECT_FLOAT_EQ(size.width, static_cast<float>(DebugFontWidth('a') + DebugFontWidth('b')));
   EXPECT_GT(CoverageSum(LastComposedText()), 0);
 }
@@ -372,7 +379,7 @@ TEST_F(TrueTextTest, PictureFontFallsBackToTheDebugFontWithAWarning) {
 TEST_F(TrueTextTest, AFaceFreeTypeCannotOpenIsFatal) {
   folder_.writeText("fonts/broken.ttf", "this is not a font");
   TrueText_Font* font = GetTrueTextFont("broken", 16.0f);
-  EXPECT_THROW(LayoutTrueText(*font, "x", 0.0f, 0.0f, 0), ErrorException);
+  EXPECT_THROW(MeasureTrueText(*font, "x", 0.0f, 0.0f, 0), ErrorException);
   EXPECT_TRUE(log_.contains("can't open font face fonts/broken.ttf"));
 }
 

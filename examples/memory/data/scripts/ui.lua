@@ -29,7 +29,7 @@ function Ui.backdrop(layer, colour)
   return object
 end
 
--- Bitmap-font text centred on (x, y).
+-- A text component centred on (x, y) (TrueType text, as true_text is on).
 function Ui.label(layer, x, y, font, text, colour)
   local object = Ui.object(layer, {x = x, y = y})
   local label = Ui.attach(object, TextComponent(), {font = font, align = "center vcenter",
