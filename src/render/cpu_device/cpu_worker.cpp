@@ -1,5 +1,7 @@
 #include "render/cpu_device/cpu_worker.h"
 
+#include "diag/signal_stack.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -50,6 +52,7 @@ void RowWorker::runSplit(const std::function<void(int)>& job) {
 }
 
 void RowWorker::loop() {
+  ThreadSignalStack signal_stack;
   unsigned seen = 0;
   for (;;) {
     for (int i = 0; i < kSpinRounds && generation_.load(std::memory_order_acquire) == seen && !stop_.load(); ++i) {
