@@ -119,6 +119,39 @@ TEST_F(TextureTest, PaddingToPowersOfTwoRepeatsTheLastColumnAndRow) {
   ReleaseTexture(texture);
 }
 
+// The padding moves the decoded rows within their own array: every texel of the upload is
+// checked, for pictures padded across, down, both ways and not at all.
+TEST_F(TextureTest, PaddingInPlaceKeepsEveryRowAndClearsTheRest) {
+  struct Size {
+    int width, height;
+  };
+  for (Size size : {Size{5, 3}, Size{5, 4}, Size{4, 3}, Size{300, 200}, Size{8, 8}}) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    const int w = size.width, h = size.height;
+    WritePng(folder_ / "pad.png", Gradient(w, h), 4);
+    Texture* texture = LoadTexture("pad");
+    const RecordedTexture& uploaded = Uploaded(texture);
+    ASSERT_EQ(uploaded.width, texture->texture_width);
+    int wrong = 0;
+    for (int y = 0; y < uploaded.height; ++y) {
+      for (int x = 0; x < uploaded.width; ++x) {
+        // Inside, the picture; one column and one row beyond it, its edge; then clear.
+        const bool inside = (x <= w && y < h) || (y == h && x <= w);
+        const int source_x = std::min(x, w - 1), source_y = std::min(y, h - 1);
+        const std::vector<int> expected =
+            inside ? std::vector<int>{source_x & 255, source_y & 255, (source_x + source_y) & 255, 255}
+                   : std::vector<int>{0, 0, 0, 0};
+        if (TexelValues(uploaded, x, y) != expected && wrong++ < 5) {
+          ADD_FAILURE() << "texel " << x << "," << y;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    ReleaseTexture(texture);
+    CollectTextures();
+  }
+}
+
 TEST_F(TextureTest, WithoutForcedPowersOfTwoThePictureIsUploadedAsItIs) {
   TheRenderer().tex_force_power_of_2 = false;
   WriteTga(folder_ / "odd.tga", Gradient(30, 20));
