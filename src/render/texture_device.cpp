@@ -120,6 +120,7 @@ void CreateTextureDevice(Texture& texture, Surface&& surface) {
   upload.image = ImageView{picture.pixels, picture.width, picture.height, picture.has_alpha};
   upload.sixteen_bit = r.tex_16bit && !texture.keep_32_bits;
   upload.dither = r.dither_16bit;
+  upload.source_disposable = true;  // consumed here
   const NativeTexture created = backend->createTexture(upload);
   if (created.handle == 0) {
     LogPrintf("Texture <%s>: the device could not create a %dx%d texture", texture.name.c_str(),
