@@ -58,13 +58,22 @@ def is_dimmed_white(pixel):
 
 class ConsoleDrawingTest(GameTestCase):
     def test_open_console_dims_the_game_and_shows_the_line_it_ran(self):
-        self.make_game(config=DEV_CONFIG, init_lua=WHITE_GAME)
+        for opengl in (False, True):
+            with self.subTest(opengl=opengl):
+                self.check_open_console(opengl)
+
+    def check_open_console(self, opengl):
+        self.make_game(config=DEV_CONFIG + f"opengl = {'true' if opengl else 'false'}\n",
+                       init_lua=WHITE_GAME)
         self.write("data/gfx/white.png", png_bytes(WIDTH, HEIGHT, lambda x, y: (255,) * 4))
+        if opengl:
+            self.skip_gl_leak_checks()
         # Opened in pass 2, a line typed and entered, then another line left half typed.
         run, (width, height, rows) = self.run_to_screenshot(12, 0.02, keys=(
             "2 key_down tilde\n3 key_up tilde\n"
             "4 text print(\"shown \" .. 6 * 7)\n5 key_down enter\n6 key_up enter\n"
             "7 text x = 1\n"))
+        self.assertIn("Init Renderer - " + ("OpenGL" if opengl else "Direct3D"), run.log())
         self.assertEqual((width, height), (WIDTH, HEIGHT))
         # The line ran in the game's state: its print arrived.
         self.assertIn("shown 42", run.stderr)
