@@ -74,9 +74,9 @@ size_t ThreadSignalStack::stackSize() {
 ThreadSignalStack::ThreadSignalStack() {
   slot_ = NoteThreadStack();
   stack_t current{};
-  if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) &&
-      current.ss_size >= kMinimumStackSize) {
-    return;  // the thread has one already; its owner frees it
+  if (::sigaltstack(nullptr, &current) != 0) return;
+  if (!(current.ss_flags & SS_DISABLE) && current.ss_size >= kMinimumStackSize) {
+    return;  // the thread has one large enough already; its owner frees it
   }
   const size_t page = PageSize();
   const size_t size = stackSize();
@@ -93,6 +93,12 @@ ThreadSignalStack::ThreadSignalStack() {
     ::munmap(mapping, size + page);
     return;
   }
+  // A smaller one (a sanitizer's) is put back when this one goes.
+  had_previous_ = !(current.ss_flags & SS_DISABLE);
+  if (had_previous_) {
+    previous_sp_ = current.ss_sp;
+    previous_size_ = current.ss_size;
+  }
   mapping_ = mapping;
   mapping_size_ = size + page;
 }
@@ -103,9 +109,14 @@ ThreadSignalStack::~ThreadSignalStack() {
   stack_t current{};
   if (::sigaltstack(nullptr, &current) == 0 &&
       current.ss_sp == static_cast<char*>(mapping_) + PageSize()) {
-    stack_t off{};
-    off.ss_flags = SS_DISABLE;
-    ::sigaltstack(&off, nullptr);
+    stack_t restored{};
+    if (had_previous_) {
+      restored.ss_sp = previous_sp_;
+      restored.ss_size = previous_size_;
+    } else {
+      restored.ss_flags = SS_DISABLE;
+    }
+    ::sigaltstack(&restored, nullptr);
   }
   ::munmap(mapping_, mapping_size_);
 }

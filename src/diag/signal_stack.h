@@ -15,8 +15,9 @@ namespace quib {
 
 class ThreadSignalStack {
  public:
-  // Gives the calling thread an alternate signal stack, unless it already has one (a
-  // sanitizer's), and notes the thread's stack.
+  // Gives the calling thread an alternate signal stack, unless it already has one large
+  // enough, and notes the thread's stack. A smaller one (a sanitizer's) is replaced while
+  // this one lives and put back afterwards.
   ThreadSignalStack();
   // Takes the alternate stack back and frees it; must run on the same thread.
   ~ThreadSignalStack();
@@ -30,6 +31,10 @@ class ThreadSignalStack {
   void* mapping_ = nullptr;  // guard page, then the stack; null when not ours
   size_t mapping_size_ = 0;
   int slot_ = -1;            // in the table of noted thread stacks
+  // The alternate stack the thread had before, put back by the destructor.
+  bool had_previous_ = false;
+  void* previous_sp_ = nullptr;
+  size_t previous_size_ = 0;
 };
 
 // The calling thread's own stack [low, high) as its ThreadSignalStack noted it; false for a

@@ -335,8 +335,11 @@ TEST(ThreadSignalStack, InstallsOnTheCallingThreadAndRemovesItAgain) {
     }
     stack_t after{};
     ASSERT_EQ(::sigaltstack(nullptr, &after), 0);
-    // A sanitizer's own stack stays; one the helper made is gone.
+    // A sanitizer's own stack is back; one the helper made is gone.
     EXPECT_EQ(!(after.ss_flags & SS_DISABLE), had_one);
+    if (had_one) {
+      EXPECT_EQ(after.ss_sp, before.ss_sp);
+    }
     uintptr_t low = 0, high = 0;
     EXPECT_FALSE(FindThreadStack(&low, &high));
   }).join();
