@@ -3,6 +3,7 @@
 #include "base/engine_config.h"
 #include "base/frame_timer.h"
 #include "app/console_hooks.h"
+#include "app/console_render.h"
 #include "app/main_window.h"
 #include "diag/log.h"
 #include "diag/profile.h"
@@ -153,7 +154,7 @@ void MainRender() {
   if (!BeginFrameRendering()) return;
   FlushBatches(kAllBatchLayers);
   GameRender();
-  // The developer console draws here when it lands.
+  ConsoleRender();
   EndFrameRendering();
 }
 

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <exception>
 
+#include "diag/signal_stack.h"
+
 extern char** environ;
 
 namespace quib {
@@ -27,7 +29,6 @@ constexpr size_t kMappingPathCapacity = 256;
 constexpr size_t kMaxStackAddresses = 256;
 // Words of stack looked at above the stack pointer.
 constexpr size_t kMaxStackWords = 64 * 1024;
-constexpr size_t kAlternateStackSize = 64 * 1024;
 
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 // The "signal" numbers of dumps written outside a signal handler.
@@ -229,10 +230,18 @@ __attribute__((no_sanitize("address"))) void WriteStack(DumpWriter& out, const M
     out.Char('\n');
     ++written;
   }
-  const Mapping* stack = FindMapping(state.sp);
-  if (!stack || !stack->readable) return;
+  // The thread's own stack as its ThreadSignalStack noted it, else the mapping read at start.
+  // A stack pointer outside it (a thread whose stack ran out) leaves the words unread.
+  uintptr_t low = 0, high = 0;
+  if (!FindThreadStack(&low, &high)) {
+    const Mapping* stack = FindMapping(state.sp);
+    if (!stack || !stack->readable) return;
+    low = stack->start;
+    high = stack->end;
+  }
+  if (state.sp < low || state.sp >= high) return;
   const uintptr_t* word = reinterpret_cast<const uintptr_t*>(state.sp & ~(sizeof(uintptr_t) - 1));
-  const uintptr_t* end = reinterpret_cast<const uintptr_t*>(stack->end);
+  const uintptr_t* end = reinterpret_cast<const uintptr_t*>(high);
   for (size_t i = 0; word < end && i < kMaxStackWords && written < kMaxStackAddresses;
        ++i, ++word) {
     const Mapping* target = FindMapping(*word);
@@ -363,11 +372,9 @@ void InstallCrashHandler(const std::string& reporter_path) {
   if (g_crash.installed) return;
   g_crash.installed = true;
 
-  static char* alternate_stack = new char[kAlternateStackSize];
-  stack_t stack{};
-  stack.ss_sp = alternate_stack;
-  stack.ss_size = kAlternateStackSize;
-  ::sigaltstack(&stack, nullptr);
+  // The main thread's; kept for the life of the process. Other engine threads hold their own.
+  static ThreadSignalStack* main_thread_stack = new ThreadSignalStack;
+  (void)main_thread_stack;
 
   struct sigaction action {};
   action.sa_sigaction = OnCrashSignal;

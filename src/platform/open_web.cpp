@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/ascii.h"
+#include "diag/signal_stack.h"
 
 extern char** environ;
 
@@ -44,6 +45,7 @@ bool OpenWebPage(std::string_view url) {
   if (result != 0) return false;
   // Collected in the background so that no finished opener lingers.
   std::thread([child] {
+    ThreadSignalStack signal_stack;
     int status = 0;
     waitpid(child, &status, 0);
   }).detach();

@@ -53,6 +53,10 @@ struct ImageView {
 // when dither is set; otherwise in 32 bits (or 24 without alpha where the device prefers).
 struct TextureUpload {
   ImageView image;
+  // The caller never reads the picture again: the back end may hand the rows it has copied
+  // back to the system as it goes (ReleasePixelPages), so the picture and the texture are
+  // not held whole together.
+  bool source_disposable = false;
   bool sixteen_bit = false;
   bool dither = false;
 };

@@ -1,6 +1,7 @@
 // The device side of textures: padding, creation from pictures, blank textures, memory
 // estimates and release.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "diag/log.h"
@@ -42,38 +43,74 @@ int64_t TextureMemoryEstimate(int width, int height, bool has_alpha) {
   return has_alpha ? bw * bh : bw * bh / 2;
 }
 
-std::unique_ptr<Surface> PadToPowerOfTwo(const Surface& surface) {
-  const int width = RoundUpToPowerOfTwo(surface.width);
-  const int height = RoundUpToPowerOfTwo(surface.height);
-  if (width == surface.width && height == surface.height) return nullptr;
-  std::unique_ptr<Surface> padded = CopySurfaceResized(surface, width, height);
-  if (!padded) return nullptr;
-  const int w = surface.width;
-  const int h = surface.height;
-  uint8_t* pixels = padded->pixels;
-  const size_t row_bytes = static_cast<size_t>(width) * 4;
-  if (width > w) {
-    for (int y = 0; y < h; ++y) {
-      uint8_t* row = pixels + y * row_bytes;
-      std::memcpy(row + static_cast<size_t>(w) * 4, row + static_cast<size_t>(w - 1) * 4, 4);
-    }
+namespace {
+
+// Grows the picture's own pixel array to width x height rows in place where its allocator
+// allows (a large block is remapped, not copied), else into a new array; the old rows stay
+// at the old row length. False when memory ran out (the picture is unchanged).
+bool GrowPixelArray(Surface& surface, int width, int height) {
+  const size_t bytes = SurfaceByteCount(width, height);
+  if (surface.owns_pixels && surface.free_pixels == std::free) {
+    auto* grown = static_cast<uint8_t*>(std::realloc(surface.pixels, bytes));
+    if (!grown) return false;
+    surface.pixels = grown;
+    return true;
   }
-  if (height > h) {
-    const size_t copied = static_cast<size_t>(std::min(w + 1, width)) * 4;
-    std::memcpy(pixels + h * row_bytes, pixels + (h - 1) * row_bytes, copied);
-  }
-  return padded;
+  auto* pixels = static_cast<uint8_t*>(std::malloc(bytes));
+  if (!pixels) return false;
+  std::memcpy(pixels, surface.pixels, surface.byteCount());
+  const bool has_alpha = surface.has_alpha;
+  ClearSurface(surface);
+  surface.pixels = pixels;
+  surface.free_pixels = std::free;
+  surface.owns_pixels = true;
+  surface.has_alpha = has_alpha;
+  return true;
 }
 
-void CreateTextureDevice(Texture& texture, const Surface& surface) {
+}  // namespace
+
+bool PadToPowerOfTwo(Surface& surface) {
+  const int width = RoundUpToPowerOfTwo(surface.width);
+  const int height = RoundUpToPowerOfTwo(surface.height);
+  if (width == surface.width && height == surface.height) return true;
+  if (!surface.pixels || !SurfaceSizeFits(width, height)) return false;
+  const int w = surface.width;
+  const int h = surface.height;
+  if (!GrowPixelArray(surface, width, height)) return false;
+  uint8_t* pixels = surface.pixels;
+  const size_t row_bytes = static_cast<size_t>(width) * 4;
+  const size_t old_row_bytes = static_cast<size_t>(w) * 4;
+  // Rows move to their longer stride from the last one up, so none is overwritten before it
+  // moved; then each row's padding is cleared and its last pixel repeated once.
+  for (int y = h - 1; y >= 0; --y) {
+    uint8_t* row = pixels + static_cast<size_t>(y) * row_bytes;
+    std::memmove(row, pixels + static_cast<size_t>(y) * old_row_bytes, old_row_bytes);
+    std::memset(row + old_row_bytes, 0, row_bytes - old_row_bytes);
+    if (width > w) std::memcpy(row + old_row_bytes, row + old_row_bytes - 4, 4);
+  }
+  std::memset(pixels + static_cast<size_t>(h) * row_bytes, 0,
+              static_cast<size_t>(height - h) * row_bytes);
+  if (height > h) {
+    const size_t copied = static_cast<size_t>(std::min(w + 1, width)) * 4;
+    std::memcpy(pixels + static_cast<size_t>(h) * row_bytes,
+                pixels + static_cast<size_t>(h - 1) * row_bytes, copied);
+  }
+  surface.width = width;
+  surface.height = height;
+  return true;
+}
+
+void CreateTextureDevice(Texture& texture, Surface&& surface) {
   const RendererState& r = TheRenderer();
   texture.image_width = surface.width;
   texture.image_height = surface.height;
   texture.has_alpha = surface.has_alpha;
   texture.render_buffer = 0;
-  std::unique_ptr<Surface> padded;
-  if (r.tex_force_power_of_2) padded = PadToPowerOfTwo(surface);
-  const Surface& picture = padded ? *padded : surface;
+  // The picture is padded where it lies: the decoded rows and a padded copy are never held
+  // together. A picture that cannot grow is used as it is.
+  if (r.tex_force_power_of_2) PadToPowerOfTwo(surface);
+  const Surface& picture = surface;
   texture.texture_width = picture.width;
   texture.texture_height = picture.height;
   RenderBackend* backend = ActiveBackend();
@@ -83,6 +120,7 @@ void CreateTextureDevice(Texture& texture, const Surface& surface) {
   upload.image = ImageView{picture.pixels, picture.width, picture.height, picture.has_alpha};
   upload.sixteen_bit = r.tex_16bit && !texture.keep_32_bits;
   upload.dither = r.dither_16bit;
+  upload.source_disposable = true;  // consumed here
   const NativeTexture created = backend->createTexture(upload);
   if (created.handle == 0) {
     LogPrintf("Texture <%s>: the device could not create a %dx%d texture", texture.name.c_str(),

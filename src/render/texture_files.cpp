@@ -1,6 +1,7 @@
 // Texture files: extensions, the search for a file without extension, and loading a picture
 // with its separate alpha image.
 #include <array>
+#include <utility>
 
 #include "diag/log.h"
 #include "render/image/image_loader.h"
@@ -73,7 +74,7 @@ void LoadTextureFile(Texture& texture, std::string_view path) {
   }
   texture.name = name;
   texture.format = format;
-  CreateTextureDevice(texture, picture);
+  CreateTextureDevice(texture, std::move(picture));
 }
 
 }  // namespace quib

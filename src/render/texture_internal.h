@@ -11,14 +11,16 @@ namespace quib {
 // The estimated GPU memory of a texture of width x height on the current back end.
 int64_t TextureMemoryEstimate(int width, int height, bool has_alpha);
 
-// A copy of the picture padded to power-of-two sides (transparent black) whose last column
-// and row are repeated once into the padding; null when no side needs padding.
-std::unique_ptr<Surface> PadToPowerOfTwo(const Surface& surface);
+// Pads the picture in place to power-of-two sides (transparent black), its last column and
+// row repeated once into the padding; its own pixel array grows without a second copy where
+// the allocator allows. False (picture unchanged) when memory ran out or the size is too big.
+bool PadToPowerOfTwo(Surface& surface);
 int RoundUpToPowerOfTwo(int value);
 
-// Makes the device texture from the picture (padded when the settings ask for it). Without
-// an initialised renderer only the sizes are set; the device side is made at InitRenderer.
-void CreateTextureDevice(Texture& texture, const Surface& surface);
+// Makes the device texture from the picture, which it consumes (padded in place when the
+// settings ask for it). Without an initialised renderer only the sizes are set; the device
+// side is made at InitRenderer.
+void CreateTextureDevice(Texture& texture, Surface&& surface);
 
 // Decodes the file at path (normalised, with extension) and its separate alpha image into the
 // texture's device side; name and format are set. Fatal for an unknown format, a decoding

@@ -70,7 +70,10 @@ int ScriptFileLoadStrings(lua_State* state) {
   return 0;
 }
 
-// Pushes the whole file as a string; false when no container has it.
+// Pushes the whole file as a string; false when no container has it. The file's bytes and the
+// string are held together for a moment: Lua 5.1 makes every string by copying it, and
+// building it through a luaL_Buffer instead holds more (its pieces, the concatenation buffer
+// and the result: about four times the file at the peak).
 bool PushFileContent(lua_State* state, std::string_view name) {
   FileBuffer buffer = TheStorage().LoadFile(name, false);
   if (!buffer) return false;

@@ -13,6 +13,7 @@
 #include "base/engine_config.h"
 #include "diag/deferred_error.h"
 #include "diag/log.h"
+#include "diag/signal_stack.h"
 #include "sound/sound.h"
 #include "sound/sound_manager.h"
 
@@ -123,6 +124,7 @@ void RecordFailure(SoundSystem& system, std::string text) {
 }
 
 void SoundThreadMain() {
+  ThreadSignalStack signal_stack;
   SoundSystem& system = System();
   // A fatal error here must not show its box while the sound lock is held: it is thrown
   // with its text, and by the time it arrives below every lock is released.

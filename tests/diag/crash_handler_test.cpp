@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 
 #include "base/engine_config.h"
 #include "diag/log.h"
+#include "diag/signal_stack.h"
 
 namespace quib {
 namespace {
@@ -220,6 +222,127 @@ TEST(CrashSymbolize, NamesTheCrashingFunction) {
   // Frame 0 is the faulting instruction.
   EXPECT_NE(line.find("#0 "), std::string::npos) << output;
   EXPECT_NE(line.find("CrashHereOnPurpose"), std::string::npos) << output;
+}
+
+
+// Recurses until the thread's stack runs out; the frame's bytes keep it a real recursion.
+__attribute__((noinline, no_sanitize("address", "undefined"))) int OverflowTheStack(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (depth < 0) return 0;
+  return OverflowTheStack(depth + 1) + frame[0];
+}
+
+enum class ThreadFault { kStackOverflow, kNullWrite };
+
+void* FaultOnThisThread(void* fault) {
+  ThreadSignalStack signal_stack;
+  if (*static_cast<ThreadFault*>(fault) == ThreadFault::kStackOverflow) {
+    OverflowTheStack(0);
+  } else {
+    CrashHereOnPurpose();
+  }
+  return nullptr;
+}
+
+// A thread started after the handler (and its module map), with a small stack of its own.
+void FaultOnASecondThread(ThreadFault fault) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 256 * 1024);
+  pthread_t thread;
+  if (pthread_create(&thread, &attributes, FaultOnThisThread, &fault) != 0) std::_Exit(3);
+  pthread_join(thread, nullptr);
+}
+
+// The stack addresses the dump lists (the program counter first).
+std::vector<std::string> DumpStackLines(const std::string& dump) {
+  std::vector<std::string> addresses;
+  std::istringstream lines(dump);
+  bool in_stack = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "stack:") {
+      in_stack = true;
+    } else if (line == "modules:") {
+      break;
+    } else if (in_stack) {
+      addresses.push_back(line);
+    }
+  }
+  return addresses;
+}
+
+class ThreadCrashTest : public testing::TestWithParam<ThreadFault> {};
+
+// Each engine thread takes the signal on its own alternate stack: even a thread whose stack
+// ran out writes its dump and starts the reporter.
+TEST_P(ThreadCrashTest, FaultOnASecondThreadLeavesDumpAndStartsReporter) {
+  const ThreadFault fault = GetParam();
+  CrashDirectory directory;
+  CrashSettings settings;
+  settings.create_log = true;
+  settings.product_code = "game";
+  settings.log_path = directory.file("log.txt");
+  settings.dump_path = directory.file("crash.dmp");
+  EXPECT_EXIT(
+      {
+        g_config.create_log = false;
+        InstallCrashHandler(directory.reporter());
+        SetCrashSettings(settings);
+        FaultOnASecondThread(fault);
+      },
+      testing::KilledBySignal(SIGSEGV), "");
+
+  std::string dump = ReadWhole(settings.dump_path);
+  EXPECT_NE(dump.find("signal: 11 SIGSEGV\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\nend\n"), std::string::npos) << dump;
+  std::vector<std::string> stack = DumpStackLines(dump);
+  if (fault == ThreadFault::kNullWrite) {
+    // The thread's own stack was read: return addresses follow the program counter.
+    EXPECT_GE(stack.size(), 2u) << dump;
+  } else {
+    EXPECT_GE(stack.size(), 1u) << dump;
+  }
+  ASSERT_TRUE(directory.WaitForReporter());
+  EXPECT_EQ(ReadLines(directory.file("reporter_args")),
+            (std::vector<std::string>{"game", settings.log_path, settings.dump_path}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ThreadCrashTest,
+                         testing::Values(ThreadFault::kStackOverflow, ThreadFault::kNullWrite),
+                         [](const testing::TestParamInfo<ThreadFault>& param) {
+                           return std::string(param.param == ThreadFault::kStackOverflow
+                                                  ? "StackOverflow"
+                                                  : "NullWrite");
+                         });
+
+// A thread's alternate stack is its own and is taken back when the thread ends.
+TEST(ThreadSignalStack, InstallsOnTheCallingThreadAndRemovesItAgain) {
+  std::thread([] {
+    stack_t before{};
+    ASSERT_EQ(::sigaltstack(nullptr, &before), 0);
+    bool had_one = !(before.ss_flags & SS_DISABLE);
+    {
+      ThreadSignalStack signal_stack;
+      stack_t during{};
+      ASSERT_EQ(::sigaltstack(nullptr, &during), 0);
+      EXPECT_FALSE(during.ss_flags & SS_DISABLE);
+      EXPECT_GE(during.ss_size, 64u * 1024u);
+      uintptr_t low = 0, high = 0;
+      ASSERT_TRUE(FindThreadStack(&low, &high));
+      uintptr_t here = reinterpret_cast<uintptr_t>(&low);
+      EXPECT_TRUE(low <= here && here < high);
+    }
+    stack_t after{};
+    ASSERT_EQ(::sigaltstack(nullptr, &after), 0);
+    // A sanitizer's own stack is back; one the helper made is gone.
+    EXPECT_EQ(!(after.ss_flags & SS_DISABLE), had_one);
+    if (had_one) {
+      EXPECT_EQ(after.ss_sp, before.ss_sp);
+    }
+    uintptr_t low = 0, high = 0;
+    EXPECT_FALSE(FindThreadStack(&low, &high));
+  }).join();
 }
 
 }  // namespace

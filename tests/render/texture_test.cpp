@@ -1,6 +1,7 @@
 // The texture list on the recording back end: files, sharing, padding, alpha images, 16-bit
 // pixels, blank textures, collection, release and restore.
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,66 @@ TEST_F(TextureTest, PaddingToPowersOfTwoRepeatsTheLastColumnAndRow) {
   EXPECT_EQ(TexelValues(uploaded, 301, 200), clear);
   EXPECT_EQ(texture->bytes, 512 * 256 * 4);
   ReleaseTexture(texture);
+}
+
+// An uncompressed 32-bit TGA (its decoder's pixel array is freed by that decoder, so padding
+// takes a new array for it).
+void WriteTgaWithAlpha(const std::string& path, const Picture& picture) {
+  std::vector<uint8_t> file(18, 0);
+  file[2] = 2;  // uncompressed true colour
+  file[12] = static_cast<uint8_t>(picture.width);
+  file[13] = static_cast<uint8_t>(picture.width >> 8);
+  file[14] = static_cast<uint8_t>(picture.height);
+  file[15] = static_cast<uint8_t>(picture.height >> 8);
+  file[16] = 32;
+  file[17] = 0x28;  // rows top to bottom, 8 alpha bits
+  for (size_t i = 0; i < picture.rgba.size(); i += 4) {
+    const uint8_t* p = &picture.rgba[i];
+    file.insert(file.end(), {p[2], p[1], p[0], p[3]});
+  }
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+}
+
+// The padding moves the decoded rows within their own array (PNG) or a new one (TGA): every
+// texel of the upload is checked, for pictures padded across, down, both ways and not at all.
+TEST_F(TextureTest, PaddingInPlaceKeepsEveryRowAndClearsTheRest) {
+  struct Size {
+    int width, height;
+  };
+  for (const char* kind : {"png", "tga"})
+  for (Size size : {Size{5, 3}, Size{5, 4}, Size{4, 3}, Size{300, 200}, Size{8, 8}}) {
+    SCOPED_TRACE(std::string(kind) + " " + std::to_string(size.width) + "x" +
+                 std::to_string(size.height));
+    const int w = size.width, h = size.height;
+    const std::string name = std::string("pad.") + kind;
+    if (kind == std::string("png")) {
+      WritePng(folder_ / name, Gradient(w, h), 4);
+    } else {
+      WriteTgaWithAlpha(folder_ / name, Gradient(w, h));
+    }
+    Texture* texture = LoadTexture(name);
+    EXPECT_TRUE(texture->has_alpha);
+    const RecordedTexture& uploaded = Uploaded(texture);
+    ASSERT_EQ(uploaded.width, texture->texture_width);
+    int wrong = 0;
+    for (int y = 0; y < uploaded.height; ++y) {
+      for (int x = 0; x < uploaded.width; ++x) {
+        // Inside, the picture; one column and one row beyond it, its edge; then clear.
+        const bool inside = (x <= w && y < h) || (y == h && x <= w);
+        const int source_x = std::min(x, w - 1), source_y = std::min(y, h - 1);
+        const std::vector<int> expected =
+            inside ? std::vector<int>{source_x & 255, source_y & 255, (source_x + source_y) & 255, 255}
+                   : std::vector<int>{0, 0, 0, 0};
+        if (TexelValues(uploaded, x, y) != expected && wrong++ < 5) {
+          ADD_FAILURE() << "texel " << x << "," << y;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    ReleaseTexture(texture);
+    CollectTextures();
+  }
 }
 
 TEST_F(TextureTest, WithoutForcedPowersOfTwoThePictureIsUploadedAsItIs) {

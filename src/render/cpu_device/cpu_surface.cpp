@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "render/cpu_device/cpu_pixel.h"
 
@@ -22,7 +23,9 @@ Surface::Surface(int width, int height, Format format)
       height_(height),
       format_(format),
       pitch_(PitchFor(width, format)),
-      pixels_(size_t(pitch_) * size_t(height), 0) {}
+      pixels_(static_cast<uint8_t*>(std::calloc(std::max<size_t>(size_t(pitch_) * size_t(height), 1), 1))) {
+  if (!pixels_) throw std::bad_alloc();
+}
 
 uint32_t Surface::pixel(int x, int y) const {
   return LoadPixel(row(y) + x * BytesPerPixel(format_), format_);

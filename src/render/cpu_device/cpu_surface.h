@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -20,8 +21,8 @@ class Surface {
   int height() const { return height_; }
   Format format() const { return format_; }
   int pitch() const { return pitch_; }
-  uint8_t* row(int y) { return pixels_.data() + size_t(y) * size_t(pitch_); }
-  const uint8_t* row(int y) const { return pixels_.data() + size_t(y) * size_t(pitch_); }
+  uint8_t* row(int y) { return pixels_.get() + size_t(y) * size_t(pitch_); }
+  const uint8_t* row(int y) const { return pixels_.get() + size_t(y) * size_t(pitch_); }
 
   // Pixel (x, y) as 8-bit ARGB, and written from 8-bit ARGB (16-bit formats keep each
   // channel's high bits).
@@ -33,7 +34,12 @@ class Surface {
   int width_, height_;
   Format format_;
   int pitch_;
-  std::vector<uint8_t> pixels_;
+  struct FreeBytes {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  // Zeroed by the allocator: the pages of a large surface are only touched when written, so
+  // a texture filled from a picture that is handed back as it goes never holds both whole.
+  std::unique_ptr<uint8_t[], FreeBytes> pixels_;
 };
 
 // 16-bit depth values, one per pixel, 0 nearest.

@@ -1,5 +1,7 @@
 #include "render/cpu_device/cpu_worker.h"
 
+#include "diag/signal_stack.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -71,6 +73,7 @@ void RowWorker::runSplit(const std::function<void(int)>& job) {
 }
 
 void RowWorker::loop() {
+  ThreadSignalStack signal_stack;
   unsigned seen = 0, seen_wakes = 0;
   auto pending = [&] { return stop_.load() || generation_.load() != seen || wakes_.load() != seen_wakes; };
   for (;;) {

@@ -1,12 +1,19 @@
 #include "render/d3d9/d3d9_texture_fill.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "render/cpu_device/cpu_pixel.h"
+#include "render/image/surface.h"
 #include "render/pixel_convert.h"
 
 namespace quib {
+namespace {
+
+constexpr size_t kReleaseBandBytes = size_t{1} << 20;
+
+}  // namespace
 
 cpu::Format D3D9TextureFormat(bool sixteen_bit, bool has_alpha) {
   if (sixteen_bit) return has_alpha ? cpu::Format::kA4R4G4B4 : cpu::Format::kR5G6B5;
@@ -21,6 +28,9 @@ void FillLockedFromImage(const TextureUpload& upload, cpu::Format format, const 
     std::vector<uint16_t> packed = format == cpu::Format::kA4R4G4B4
                                        ? ConvertTo4444(image, upload.dither, Order4444::kARGB)
                                        : ConvertTo565(image, upload.dither);
+    if (upload.source_disposable) {
+      ReleasePixelPages(image.pixels, image.pixels + width * size_t(image.height) * 4);
+    }
     for (int y = 0; y < image.height; ++y) {
       uint8_t* row = locked.bits + size_t(y) * size_t(locked.pitch);
       const uint16_t* src = packed.data() + size_t(y) * width;
@@ -31,6 +41,9 @@ void FillLockedFromImage(const TextureUpload& upload, cpu::Format format, const 
     }
     return;
   }
+  // A disposable picture goes back to the system in bands of about 1 MiB as they are copied.
+  const int band_rows = int(std::max<size_t>(1, kReleaseBandBytes / (width * 4)));
+  const uint8_t* released = image.pixels;
   for (int y = 0; y < image.height; ++y) {
     uint8_t* row = locked.bits + size_t(y) * size_t(locked.pitch);
     const uint8_t* src = image.pixels + size_t(y) * width * 4;
@@ -39,6 +52,9 @@ void FillLockedFromImage(const TextureUpload& upload, cpu::Format format, const 
       row[x * 4 + 1] = src[x * 4 + 1];
       row[x * 4 + 2] = src[x * 4];
       row[x * 4 + 3] = src[x * 4 + 3];
+    }
+    if (upload.source_disposable && ((y + 1) % band_rows == 0 || y + 1 == image.height)) {
+      released = ReleasePixelPages(released, src + width * 4);
     }
   }
 }

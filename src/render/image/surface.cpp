@@ -1,5 +1,8 @@
 #include "render/image/surface.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +30,16 @@ bool ImageSizeFits(int width, int height) {
 }
 
 Surface::~Surface() { FreeOwnedPixels(*this); }
+
+const uint8_t* ReleasePixelPages(const uint8_t* begin, const uint8_t* end) {
+  static const uintptr_t page = static_cast<uintptr_t>(std::max(::sysconf(_SC_PAGESIZE), 4096L));
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(begin) + page - 1) / page * page;
+  const uintptr_t last = reinterpret_cast<uintptr_t>(end) / page * page;
+  if (first >= last) return begin;
+  // The pages lie wholly inside the caller's own array; its allocator's records are outside.
+  if (::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0) return begin;
+  return reinterpret_cast<const uint8_t*>(last);
+}
 
 Surface::Surface(Surface&& other) noexcept
     : width(other.width),

@@ -54,6 +54,12 @@ struct Surface {
   size_t byteCount() const { return pixels ? SurfaceByteCount(width, height) : 0; }
 };
 
+// Hands the whole memory pages inside [begin, end) of a pixel array back to the system: they
+// stop counting towards the process's memory and read as zero from then on. For a picture
+// being copied elsewhere that nobody reads again, once its first rows are copied. Returns
+// where the next call may begin (the end of the pages handed back, or begin).
+const uint8_t* ReleasePixelPages(const uint8_t* begin, const uint8_t* end);
+
 // Width and height 0, has alpha false, owned pixels freed, pixels null, owns true.
 void ClearSurface(Surface& surface);
 
