@@ -7,22 +7,9 @@
 #include <string>
 #include <thread>
 
-#include "base/ascii.h"
-
 extern char** environ;
 
 namespace quib {
-
-bool IsOpenableWebUrl(std::string_view url) {
-  size_t scheme = StartsWithIgnoringCase(url, "http://")    ? 7
-                  : StartsWithIgnoringCase(url, "https://") ? 8
-                                                            : 0;
-  if (scheme == 0 || url.size() == scheme) return false;
-  for (unsigned char c : url) {
-    if (c <= 0x20 || c == 0x7f) return false;
-  }
-  return true;
-}
 
 bool OpenWebPage(std::string_view url) {
   if (!IsOpenableWebUrl(url)) return false;
