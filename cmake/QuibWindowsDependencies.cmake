@@ -26,14 +26,18 @@ endfunction()
 
 quib_windows_library(ZLIB::ZLIB LIBS z)
 quib_windows_library(PkgConfig::LUA51 LIBS lua5.1 INCLUDES lua5.1)
-quib_windows_library(PkgConfig::LIBZIP LIBS zip SYSTEM ZLIB::ZLIB bcrypt)
+quib_windows_library(PkgConfig::LIBZIP LIBS zip DEFINES ZIP_STATIC SYSTEM ZLIB::ZLIB bcrypt)
 quib_windows_library(PkgConfig::LIBPNG LIBS png16 INCLUDES libpng16 SYSTEM ZLIB::ZLIB)
 quib_windows_library(PkgConfig::FREETYPE2 LIBS freetype INCLUDES freetype2 SYSTEM ZLIB::ZLIB)
 quib_windows_library(PkgConfig::OGG LIBS ogg)
 quib_windows_library(PkgConfig::VORBIS LIBS vorbis SYSTEM PkgConfig::OGG)
 quib_windows_library(PkgConfig::THEORADEC LIBS theoradec SYSTEM PkgConfig::OGG)
-quib_windows_library(PkgConfig::OPENAL LIBS OpenAL32 INCLUDES AL DEFINES AL_LIBTYPE_STATIC
-                     SYSTEM winmm ole32)
+# OpenAL: Debian's headers (libopenal-dev); the library itself is found at run time by
+# src/sound/win32/openal_runtime.cpp.
+add_library(PkgConfig::OPENAL INTERFACE IMPORTED GLOBAL)
+set_target_properties(PkgConfig::OPENAL PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES /usr/include/AL
+  INTERFACE_COMPILE_DEFINITIONS AL_LIBTYPE_STATIC)
 # stb_image and stb_vorbis: Debian's headers (libstb-dev), compiled once into the engine by
 # cmake/windows/stb_implementation.c, as there is no mingw build of libstb.
 add_library(quib_stb_implementation STATIC ${CMAKE_CURRENT_LIST_DIR}/windows/stb_implementation.c)
@@ -52,9 +56,11 @@ if(QUIB_BUILD_TESTS)
   if(EXISTS /usr/src/googletest/CMakeLists.txt)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-    add_library(GTest::gtest ALIAS gtest)
-    add_library(GTest::gtest_main ALIAS gtest_main)
-    add_library(GTest::gmock ALIAS gmock)
+    foreach(library gtest gtest_main gmock)
+      if(NOT TARGET GTest::${library})
+        add_library(GTest::${library} ALIAS ${library})
+      endif()
+    endforeach()
   else()
     set(QUIB_BUILD_TESTS OFF)
   endif()
