@@ -42,8 +42,10 @@ def read_bmp(path):
     lines = subprocess.run([sys.executable, str(READ_BMP), str(path)], capture_output=True,
                            text=True, check=True).stdout.splitlines()
     width, height = (int(field) for field in lines[0].split()[:2])
-    rows = [[tuple(bytes.fromhex(line)[x * 3:x * 3 + 3]) for x in range(width)]
-            for line in lines[1:]]
+    rows = []
+    for line in lines[1:]:
+        row = bytes.fromhex(line)
+        rows.append([tuple(row[x * 3:x * 3 + 3]) for x in range(width)])
     return width, height, rows
 
 
