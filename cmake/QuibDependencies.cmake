@@ -6,8 +6,13 @@ if(WIN32)
 endif()
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
-# The C build of Lua 5.1: engine errors never unwind through the VM (see src/script).
-pkg_check_modules(LUA51 REQUIRED IMPORTED_TARGET lua5.1)
+# The C build of Lua 5.1: engine errors never unwind through the VM (see src/script). With
+# QUIB_LUAJIT, LuaJIT (the same language and embedding interface) under the same target name.
+if(QUIB_LUAJIT)
+  pkg_check_modules(LUA51 REQUIRED IMPORTED_TARGET luajit)
+else()
+  pkg_check_modules(LUA51 REQUIRED IMPORTED_TARGET lua5.1)
+endif()
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 # stb_image and stb_vorbis: Debian builds their implementations into libstb; link it, never

@@ -1,11 +1,13 @@
-"""Runs the sprite benchmark game headless on each back end and prints frames and sprites
-per second.
+"""Runs a sprite benchmark game headless on each back end and prints frames and sprites
+per second: the scene-tree game here (game/) or, with --game, another one made the same way
+(a data/ folder whose init.lua reads bench_sprites from data/bench_settings.lua and draws
+data/sprite.png), such as the immediate-mode bunnymark (bench/bunnymark/game).
 
 Each back end runs twice in a copy of the game: a short run (start-up and shutdown) and a long
 one; the difference in wall time is what the extra frames cost. --fixed-dt keeps the game's
 own timing deterministic; the time measured is real.
 
-usage: run_sprite_game.py --quib PATH [--sprites N] [--frames N]
+usage: run_sprite_game.py --quib PATH [--game DIR] [--sprites N] [--frames N]
 """
 import argparse
 import os
@@ -22,9 +24,9 @@ from png_writer import write_png  # noqa: E402
 BACKENDS = (("d3d9 (CPU device)", "false"), ("opengl", "true"))
 
 
-def prepare_game(root, sprites, opengl):
+def prepare_game(root, source, sprites, opengl):
     game = os.path.join(root, "game")
-    shutil.copytree(os.path.join(HERE, "game"), game)
+    shutil.copytree(source, game)
     with open(os.path.join(game, "data", "bench_settings.lua"), "w") as out:
         out.write(f"bench_sprites = {sprites}\n")
     with open(os.path.join(game, "config.cfg"), "a") as out:
@@ -60,6 +62,7 @@ def renderer_lines(game):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--quib", required=True)
+    parser.add_argument("--game", default=os.path.join(HERE, "game"))
     parser.add_argument("--sprites", type=int, default=2000)
     parser.add_argument("--frames", type=int, default=300)
     args = parser.parse_args()
@@ -68,7 +71,7 @@ def main():
         root = tempfile.mkdtemp(prefix="quib-sprite-game-")
         try:
             env.update(HOME=root, XDG_DATA_HOME=root, XDG_RUNTIME_DIR=root)
-            game = prepare_game(root, args.sprites, opengl)
+            game = prepare_game(root, args.game, args.sprites, opengl)
             # The fastest of three runs each: the machine may be busy with other work.
             base = min(timed_run(args.quib, game, 2, env) for _ in range(3))
             full = min(timed_run(args.quib, game, args.frames + 2, env) for _ in range(3))

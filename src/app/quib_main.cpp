@@ -26,6 +26,7 @@
 #include "scene/bitmap_component.h"
 #include "scene/collision_mask.h"
 #include "render/texture.h"
+#include "script/lua_api_graphics.h"
 #include "script/lua_base.h"
 #include "script/music_notice.h"
 #include "sound/sound.h"
@@ -204,6 +205,7 @@ void QuibShutdown() {
   LuaDestroy();
   if (g_config.dev_mode) ConsoleStop();
   LuaCloseState();
+  ReleaseScriptHandles();
   ShutdownNetJobs();
   TrueTextDestroy();
   if (!g_config.disable_audio) StopSoundThread();

@@ -54,9 +54,12 @@ void DrawImage(float x, float y, float z, float width, float height, float u0, f
     std::swap(v0, v1);
     hotspot_y = height - hotspot_y;
   }
+  // An unrotated quad (the common sprite) takes the exact cosine and sine of 0 without the
+  // trigonometry.
+  const bool rotated = angle != 0;
   const float radians = angle * kDegreesToRadians;
-  const float cos_a = std::cos(radians);
-  const float sin_a = std::sin(radians);
+  const float cos_a = rotated ? std::cos(radians) : 1.0f;
+  const float sin_a = rotated ? std::sin(radians) : 0.0f;
   const float left = -hotspot_x * scale_x;
   const float right = (width - hotspot_x) * scale_x;
   const float top = -hotspot_y * scale_y;
@@ -83,8 +86,15 @@ void DrawImage(float x, float y, float z, float width, float height, float u0, f
   for (int i = 0; i < 4; ++i) {
     const float px = corners[i][0];
     const float py = corners[i][1];
-    quad[i].x = x + cos_a * px - sin_a * py;
-    quad[i].y = y + sin_a * px + cos_a * py;
+    if (rotated) {
+      quad[i].x = x + cos_a * px - sin_a * py;
+      quad[i].y = y + sin_a * px + cos_a * py;
+    } else {
+      // The same sums with cos 1 and sin 0; the product with 0 keeps the sign of a zero
+      // corner as the general formula does.
+      quad[i].x = x + px - 0.0f * py;
+      quad[i].y = y + 0.0f * px + py;
+    }
     quad[i].z = z;
     quad[i].color = argb;
     quad[i].u = uvs[i][0];

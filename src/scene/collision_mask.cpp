@@ -3,7 +3,6 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <set>
 
 #include "diag/log.h"
 #include "render/image/image_loader.h"
@@ -15,7 +14,6 @@ namespace {
 
 struct MaskRegistry {
   std::map<std::string, std::unique_ptr<CollisionMask>, std::less<>> masks;
-  std::set<CollisionMaskHandle*> script_handles;
 };
 
 MaskRegistry& TheMaskRegistry() {
@@ -116,20 +114,11 @@ CollisionMaskHandle* NewScriptMaskHandle(std::string_view name, int channel, flo
   handle->mask = mask;
   handle->pivot_x = pivot_x < 0 ? static_cast<float>(mask->width / 2) : pivot_x;
   handle->pivot_y = pivot_y < 0 ? static_cast<float>(mask->height / 2) : pivot_y;
-  TheMaskRegistry().script_handles.insert(handle);
   return handle;
 }
 
-CollisionMaskHandle* FindScriptMaskHandle(const void* candidate) {
-  auto& handles = TheMaskRegistry().script_handles;
-  auto found = handles.find(static_cast<CollisionMaskHandle*>(const_cast<void*>(candidate)));
-  return found == handles.end() ? nullptr : *found;
-}
-
-bool ReleaseScriptMaskHandle(const void* candidate) {
-  CollisionMaskHandle* handle = FindScriptMaskHandle(candidate);
-  if (!handle) return false;
-  TheMaskRegistry().script_handles.erase(handle);
+void ReleaseScriptMaskHandle(CollisionMaskHandle* handle) {
+  if (!handle) return;
   CollisionMask* mask = handle->mask;
   delete handle;
   // Only a hold the scripts took is given back here.
@@ -137,8 +126,9 @@ bool ReleaseScriptMaskHandle(const void* candidate) {
     --mask->script_holds;
     ReleaseCollisionMask(mask);
   }
-  return true;
 }
+
+void ForgetScriptMaskHandle(CollisionMaskHandle* handle) { delete handle; }
 
 void ReleaseAllCollisionMasks() {
   MaskRegistry& registry = TheMaskRegistry();
@@ -147,8 +137,6 @@ void ReleaseAllCollisionMasks() {
               mask->reference_count);
   }
   registry.masks.clear();
-  for (CollisionMaskHandle* handle : registry.script_handles) delete handle;
-  registry.script_handles.clear();
 }
 
 }  // namespace quib

@@ -2,10 +2,10 @@
 // areas by mask shapes and by scripts. A mask is loaded once per path and shared by reference
 // counting; the registry frees it with its last release (or reports and frees it at exit).
 //
-// Scripts hold masks through handles of their own (NewScriptMaskHandle): the registry knows
-// every live script handle and counts the scripts' holds of each mask apart from the shapes'
-// holds, so a handle released twice (or never issued) is refused and cannot take away a
-// reference a shape still relies on. Main thread only.
+// Scripts hold masks through handles of their own (NewScriptMaskHandle); the script API's
+// handle table checks them. The registry counts the scripts' holds of each mask apart from
+// the shapes' holds, so a script's release can never take away a reference a shape still
+// relies on. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -57,14 +57,13 @@ const CollisionMask* FindCollisionMask(std::string_view path);
 // cannot be loaded); a negative pivot coordinate becomes half the mask's size.
 CollisionMaskHandle* NewScriptMaskHandle(std::string_view name, int channel, float pivot_x,
                                          float pivot_y);
-// The handle when candidate is a live script handle, else null.
-CollisionMaskHandle* FindScriptMaskHandle(const void* candidate);
-// Releases the handle's mask and deletes the handle; false (nothing done) when candidate is
-// not a live script handle.
-bool ReleaseScriptMaskHandle(const void* candidate);
+// Gives back the handle's hold of its mask and deletes the handle (null is ignored).
+void ReleaseScriptMaskHandle(CollisionMaskHandle* handle);
+// Deletes the handle but keeps its hold, so the mask is reported as not released at exit.
+void ForgetScriptMaskHandle(CollisionMaskHandle* handle);
 
-// Process exit: logs "Collision mask is not released: ..." for every mask left, frees every
-// mask and every script handle.
+// Process exit: logs "Collision mask is not released: ..." for every mask left and frees
+// every mask.
 void ReleaseAllCollisionMasks();
 
 }  // namespace quib

@@ -1,6 +1,7 @@
 #include "scene/game_class.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "scene/interpolation_arg.h"
 #include "scene/layer.h"
@@ -10,8 +11,15 @@
 namespace quib {
 
 void Rotate(float& x, float& y, float radians) {
-  float c = std::cos(radians);
-  float s = std::sin(radians);
+  // Main thread only, like the whole scene tree.
+  static float last_radians = 0;
+  static float c = 1;  // cos(0)
+  static float s = 0;  // sin(0)
+  if (std::memcmp(&radians, &last_radians, sizeof radians) != 0) {
+    c = std::cos(radians);
+    s = std::sin(radians);
+    last_radians = radians;
+  }
   float rx = x * c - y * s;
   float ry = x * s + y * c;
   x = rx;
@@ -144,10 +152,44 @@ NodeTransform GameClass::localTransform() const {
 
 NodeTransform GameClass::effectiveTransform() const { return parent_ ? world_ : localTransform(); }
 
+namespace {
+
+bool SameBits(const NodeTransform& a, const NodeTransform& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
+
+void GameClass::setParent(GameClass* parent) {
+  parent_ = parent;
+  world_current_ = false;
+  // The effective values now come from elsewhere (world values or local ones).
+  ++transform_stamp_;
+}
+
+uint32_t GameClass::transformStamp() {
+  if (!parent_) {
+    NodeTransform local = localTransform();
+    if (!SameBits(local, stamped_local_)) {
+      stamped_local_ = local;
+      ++transform_stamp_;
+    }
+  }
+  return transform_stamp_;
+}
+
 void GameClass::updateWorldTransform() {
   if (!parent_) return;
-  NodeTransform p = parent_->effectiveTransform();
+  uint32_t parent_stamp = parent_->transformStamp();
   NodeTransform local = localTransform();
+  if (world_current_ && parent_stamp == parent_stamp_seen_ && SameBits(local, stamped_local_)) {
+    return;
+  }
+  stamped_local_ = local;
+  parent_stamp_seen_ = parent_stamp;
+  world_current_ = true;
+  ++transform_stamp_;
+  NodeTransform p = parent_->effectiveTransform();
   world_.x = local.x * p.scale_x;
   world_.y = local.y * p.scale_y;
   world_.scale_x = local.scale_x * p.scale_x;
@@ -171,6 +213,7 @@ void GameClass::mouseToLocal(float& x, float& y) const {
 }
 
 void GameClass::updateScheduledCalls(float dt) {
+  if (scheduled_.empty()) return;
   scheduled_.update(dt, [this](const std::string& name) {
     if (!isLuaBound()) return false;
     lua_State* state = L;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <lua.hpp>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,7 +40,8 @@ struct NodeTransform {
 inline constexpr float kDegreesToRadians = 0.01745329238474369f;
 
 // Turns (x, y) about the origin as the world transform turns a child: positive radians turn
-// clockwise on screen (y grows downwards).
+// clockwise on screen (y grows downwards). The cosine and sine of the last angle are kept, so
+// nodes under an unrotated (or equally rotated) parent pay for no trigonometry.
 void Rotate(float& x, float& y, float radians);
 
 class GameClass : public LuaClass {
@@ -90,7 +92,7 @@ class GameClass : public LuaClass {
   void setZ(float z) { z_ = z; }
 
   GameClass* parent() const { return parent_; }
-  void setParent(GameClass* parent) { parent_ = parent; }
+  void setParent(GameClass* parent);
   GameClass* owner() const { return owner_; }
   void setOwnerNode(GameClass* owner) { owner_ = owner; }
 
@@ -100,7 +102,13 @@ class GameClass : public LuaClass {
   NodeTransform effectiveTransform() const;
   const NodeTransform& worldTransform() const { return world_; }
   // Recomputes the world values from the parent's effective values (nothing without parent).
+  // Only when something changed: the node's local values, or the parent's effective values
+  // (seen through the parent's transform stamp), or the parent itself.
   void updateWorldTransform();
+  // A number that changes whenever the node's effective values may have changed: a node with
+  // a parent counts its world recomputations, one without counts changes of its local values
+  // (noticed when asked).
+  uint32_t transformStamp();
   // The mouse position in this node's own frame, rounded to whole pixels.
   void mouseToLocal(float& x, float& y) const;
 
@@ -178,6 +186,11 @@ class GameClass : public LuaClass {
   Interpolator scale_y_{1};
   float z_ = 0;
   NodeTransform world_;
+  // The local values the world values (with a parent) or the stamp (without) were made from.
+  NodeTransform stamped_local_;
+  uint32_t transform_stamp_ = 0;
+  uint32_t parent_stamp_seen_ = 0;
+  bool world_current_ = false;  // world_ was made from stamped_local_ and the parent's stamp
   GameClass* parent_ = nullptr;
   GameClass* owner_ = nullptr;
   bool detached_ = false;

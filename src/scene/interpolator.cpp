@@ -60,24 +60,37 @@ void ForEachToken(std::string_view text, Visit visit) {
 
 }  // namespace
 
-void Interpolator::reset() {
-  keys_.clear();
-  time_ = 0;
-  segment_ = -1;
-  forward_ = true;
-  loop_ = false;
-  ping_ = false;
-  finished_ = true;
-  easing_ = Easing::kLinear;
+Interpolator::Interpolator(const Interpolator& other)
+    : value_(other.value_),
+      playing_(other.playing_),
+      curve_(other.curve_ ? std::make_unique<Curve>(*other.curve_) : nullptr) {}
+
+Interpolator& Interpolator::operator=(const Interpolator& other) {
+  if (this != &other) {
+    value_ = other.value_;
+    playing_ = other.playing_;
+    curve_ = other.curve_ ? std::make_unique<Curve>(*other.curve_) : nullptr;
+  }
+  return *this;
 }
 
-void Interpolator::setValue(float v) {
-  reset();
-  value_ = v;
+Interpolator::Interpolator(Interpolator&& other) noexcept = default;
+Interpolator& Interpolator::operator=(Interpolator&& other) noexcept = default;
+Interpolator::~Interpolator() = default;
+
+const std::vector<InterpolatorKey>& Interpolator::keys() const {
+  static const std::vector<InterpolatorKey> kNone;
+  return curve_ ? curve_->keys : kNone;
 }
+
+bool Interpolator::loops() const { return curve_ && curve_->loop; }
+bool Interpolator::pings() const { return curve_ && curve_->ping; }
+Easing Interpolator::easing() const { return curve_ ? curve_->easing : Easing::kLinear; }
 
 void Interpolator::setCurve(std::string_view text) {
   setValue(0);
+  auto curve = std::make_unique<Curve>();
+  std::vector<InterpolatorKey>& keys = curve->keys;
   float previous_time = 0;
   // The key the next easing word applies to, -1 when the previous token was not a key.
   int last_key = -1;
@@ -85,93 +98,96 @@ void Interpolator::setCurve(std::string_view text) {
     if (std::optional<InterpolatorKey> key = ReadKey(token)) {
       if (token.front() == '+') key->time += previous_time;
       previous_time = key->time;
-      keys_.push_back(*key);
-      last_key = static_cast<int>(keys_.size()) - 1;
+      keys.push_back(*key);
+      last_key = static_cast<int>(keys.size()) - 1;
       return;
     }
     std::optional<Easing> easing = EasingWord(token);
-    if (keys_.empty()) {
-      if (token == "loop") loop_ = true;
-      if (token == "ping") ping_ = true;
-      if (easing) easing_ = *easing;
+    if (keys.empty()) {
+      if (token == "loop") curve->loop = true;
+      if (token == "ping") curve->ping = true;
+      if (easing) curve->easing = *easing;
     } else if (easing && last_key >= 0) {
-      keys_[static_cast<size_t>(last_key)].easing = *easing;
+      keys[static_cast<size_t>(last_key)].easing = *easing;
     }
     last_key = -1;
   });
   // Keys in time order, keys of equal time in text order: one sort of the text's keys, so a
   // curve of many keys costs n log n.
   auto earlier = [](const InterpolatorKey& a, const InterpolatorKey& b) { return a.time < b.time; };
-  std::stable_sort(keys_.begin(), keys_.end(), earlier);
-  if (keys_.size() < 2) return;
-  if (loop_ && !ping_ && keys_.back().time <= 0) {
+  std::stable_sort(keys.begin(), keys.end(), earlier);
+  curve_ = std::move(curve);
+  Curve& c = *curve_;
+  if (c.keys.size() < 2) return;
+  if (c.loop && !c.ping && c.keys.back().time <= 0) {
     QUIB_WARNING("Interpolation '%.*s' loops with a last key time of 0 or less: played once",
                  static_cast<int>(text.size()), text.data());
-    loop_ = false;
+    c.loop = false;
   }
-  finished_ = false;
-  time_ = 0;
-  forward_ = true;
-  value_ = keys_.front().value;
+  playing_ = true;
+  c.time = 0;
+  c.forward = true;
+  value_ = c.keys.front().value;
 }
 
-void Interpolator::update(float dt) {
-  if (finished_) return;
-  time_ += forward_ ? dt : -dt;
+void Interpolator::advance(float dt) {
+  Curve& c = *curve_;
+  c.time += c.forward ? dt : -dt;
 
-  const InterpolatorKey& first = keys_.front();
-  const InterpolatorKey& last = keys_.back();
-  if (last.time <= time_) {
+  const InterpolatorKey& first = c.keys.front();
+  const InterpolatorKey& last = c.keys.back();
+  if (last.time <= c.time) {
     value_ = last.value;
-    if (ping_) {
-      forward_ = false;
+    if (c.ping) {
+      c.forward = false;
       return;
     }
-    if (!loop_) {
-      finished_ = true;
+    if (!c.loop) {
+      playing_ = false;
       return;
     }
-    time_ = std::fmod(time_, last.time);
+    c.time = std::fmod(c.time, last.time);
   }
-  if (first.time >= time_) {
+  if (first.time >= c.time) {
     value_ = first.value;
-    if (!ping_) return;
-    if (loop_) {
-      forward_ = true;
-    } else if (!forward_) {
-      finished_ = true;
+    if (!c.ping) return;
+    if (c.loop) {
+      c.forward = true;
+    } else if (!c.forward) {
+      playing_ = false;
       return;
     }
   }
-  if (!std::isfinite(time_)) {
-    finished_ = true;
+  if (!std::isfinite(c.time)) {
+    playing_ = false;
     return;
   }
-  value_ = evaluateSegment();
+  value_ = evaluateSegment(c);
 }
 
-float Interpolator::evaluateSegment() {
-  int count = static_cast<int>(keys_.size());
-  bool cached = segment_ >= 0 && segment_ + 1 < count &&
-                keys_[static_cast<size_t>(segment_)].time <= time_ &&
-                time_ <= keys_[static_cast<size_t>(segment_) + 1].time;
+float Interpolator::evaluateSegment(Curve& c) const {
+  const std::vector<InterpolatorKey>& keys = c.keys;
+  int count = static_cast<int>(keys.size());
+  bool cached = c.segment >= 0 && c.segment + 1 < count &&
+                keys[static_cast<size_t>(c.segment)].time <= c.time &&
+                c.time <= keys[static_cast<size_t>(c.segment) + 1].time;
   if (!cached) {
-    segment_ = count - 2;  // past the end only through rounding: the last segment
+    c.segment = count - 2;  // past the end only through rounding: the last segment
     for (int i = 0; i < count - 1; ++i) {
-      if (time_ <= keys_[static_cast<size_t>(i) + 1].time) {
-        segment_ = i;
+      if (c.time <= keys[static_cast<size_t>(i) + 1].time) {
+        c.segment = i;
         break;
       }
     }
   }
-  const InterpolatorKey& k0 = keys_[static_cast<size_t>(segment_)];
-  const InterpolatorKey& k1 = keys_[static_cast<size_t>(segment_) + 1];
+  const InterpolatorKey& k0 = keys[static_cast<size_t>(c.segment)];
+  const InterpolatorKey& k1 = keys[static_cast<size_t>(c.segment) + 1];
   float span = k1.time - k0.time;
   // Not clamped: before the first key (a ping curve, which plays on from there) the first
   // segment's line is followed backwards past it. Keys of equal time jump (a ping curve can
   // reach them before its first key) rather than divide by zero.
-  float t = span > 0 ? (time_ - k0.time) / span : 1.0f;
-  Easing easing = k0.easing == Easing::kDefault ? easing_ : k0.easing;
+  float t = span > 0 ? (c.time - k0.time) / span : 1.0f;
+  Easing easing = k0.easing == Easing::kDefault ? c.easing : k0.easing;
   float d = k1.value - k0.value;
   switch (easing) {
     case Easing::kCosine:

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -29,41 +30,57 @@ struct InterpolatorKey {
   Easing easing = Easing::kDefault;  // kDefault: the interpolator's easing
 };
 
+// A constant costs 16 bytes and its update one test: the curve and its play state live in a
+// block of their own, made by setCurve and dropped by setValue.
 class Interpolator {
  public:
   explicit Interpolator(float value = 0) : value_(value) {}
+  Interpolator(const Interpolator& other);
+  Interpolator& operator=(const Interpolator& other);
+  Interpolator(Interpolator&& other) noexcept;
+  Interpolator& operator=(Interpolator&& other) noexcept;
+  ~Interpolator();
 
   // Jumps to v and stops any curve.
-  void setValue(float v);
+  void setValue(float v) {
+    curve_.reset();
+    playing_ = false;
+    value_ = v;
+  }
   // Parses a curve text and starts playing it; fewer than two keys leave the value at 0 and
   // nothing playing. A looping curve whose last key time is 0 or less cannot advance: the
   // loop is dropped with a warning.
   void setCurve(std::string_view text);
-  // Advances the curve by dt seconds.
-  void update(float dt);
+  // Advances the curve by dt seconds; nothing while no curve plays.
+  void update(float dt) {
+    if (playing_) advance(dt);
+  }
 
   float value() const { return value_; }
-  bool isInterpolating() const { return !finished_; }
+  bool isInterpolating() const { return playing_; }
 
   // The parsed state, for inspection.
-  const std::vector<InterpolatorKey>& keys() const { return keys_; }
-  bool loops() const { return loop_; }
-  bool pings() const { return ping_; }
-  Easing easing() const { return easing_; }
+  const std::vector<InterpolatorKey>& keys() const;
+  bool loops() const;
+  bool pings() const;
+  Easing easing() const;
 
  private:
-  void reset();
-  float evaluateSegment();
+  struct Curve {
+    float time = 0;  // play position in seconds
+    std::vector<InterpolatorKey> keys;
+    int segment = -1;  // the segment last used, -1: none
+    bool forward = true;
+    bool loop = false;
+    bool ping = false;
+    Easing easing = Easing::kLinear;
+  };
+  void advance(float dt);
+  float evaluateSegment(Curve& curve) const;
 
   float value_ = 0;
-  float time_ = 0;
-  std::vector<InterpolatorKey> keys_;
-  int segment_ = -1;
-  bool forward_ = true;
-  bool finished_ = true;
-  bool loop_ = false;
-  bool ping_ = false;
-  Easing easing_ = Easing::kLinear;
+  bool playing_ = false;  // a curve plays (not finished)
+  std::unique_ptr<Curve> curve_;  // the last curve set, null after setValue
 };
 
 }  // namespace quib

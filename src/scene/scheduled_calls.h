@@ -37,6 +37,9 @@ class ScheduledCalls {
   // Advances every call by dt and fires those that are due, in list order.
   void update(float dt, const Fire& fire);
 
+  // No call is scheduled (nor waits to be erased).
+  bool empty() const { return calls_.empty(); }
+
   // The live calls in list order.
   std::vector<const ScheduledCall*> list() const;
 

@@ -6,6 +6,7 @@
 #include "script/lua_api_args.h"
 #include "script/lua_base.h"
 #include "script/lua_guard.h"
+#include "script/script_handles.h"
 
 namespace quib {
 namespace {
@@ -22,11 +23,8 @@ int ChannelArg(lua_State* state, int index) {
 
 // The live handle at index; a Lua error naming the function for nil or a stale handle.
 CollisionMaskHandle* HandleArg(lua_State* state, int index, const char* function) {
-  const void* candidate = lua_touserdata(state, index);
-  if (!candidate) LuaRaiseError(state, "%s(NULL)", function);
-  CollisionMaskHandle* handle = FindScriptMaskHandle(candidate);
-  if (!handle) LuaRaiseError(state, "%s: the mask handle is not loaded", function);
-  return handle;
+  return static_cast<CollisionMaskHandle*>(
+      LuaHandleArg(state, index, ScriptHandleKind::kCollisionMask, function, "the mask"));
 }
 
 // gfx_collision_mask_load (file, pivot x, pivot y, channel) -> handle. A negative (or absent)
@@ -38,14 +36,20 @@ int ScriptCollisionMaskLoad(lua_State* state) {
   CollisionMaskHandle* handle =
       NewScriptMaskHandle(file ? file : "", ChannelArg(state, 4), pivot_x, pivot_y);
   if (!handle) LuaRaiseError(state, "Can't load collision mask from %s", file ? file : "");
-  lua_pushlightuserdata(state, handle);
+  void* script_handle = TheScriptHandles().add(ScriptHandleKind::kCollisionMask, handle);
+  if (!script_handle) {
+    ReleaseScriptMaskHandle(handle);
+    LuaRaiseError(state, "Can't load collision mask from %s", file ? file : "");
+  }
+  lua_pushlightuserdata(state, script_handle);
   return 1;
 }
 
 // gfx_collision_mask_release (handle): gives back the handle's hold of the mask.
 int ScriptCollisionMaskRelease(lua_State* state) {
-  CollisionMaskHandle* handle = HandleArg(state, 1, "gfx_collision_mask_release");
-  ReleaseScriptMaskHandle(handle);
+  HandleArg(state, 1, "gfx_collision_mask_release");
+  ReleaseScriptMaskHandle(static_cast<CollisionMaskHandle*>(
+      TheScriptHandles().remove(lua_touserdata(state, 1), ScriptHandleKind::kCollisionMask)));
   return 0;
 }
 

@@ -3,11 +3,13 @@
 // when it is switched on.
 #include "script/lua_api_text.h"
 
+#include <cmath>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/engine_config.h"
-#include "render/render_color.h"
+#include "diag/log.h"
 #include "script/lua_api_args.h"
 #include "script/lua_guard.h"
 #include "text/debug_text.h"
@@ -26,10 +28,10 @@ int AlignmentArg(lua_State* state, int index) {
   return text ? ParseAlignment(text) : 0;
 }
 
-std::string_view TextArg(lua_State* state, int index) {
-  size_t length = 0;
-  const char* text = ApiArgString(state, index, &length);
-  return text ? std::string_view(text, length) : std::string_view();
+// The bitmap font a script's font argument selects at the font scaling factor.
+std::string ScaledFontArg(lua_State* state, int index, float factor) {
+  const char* name = ApiArgString(state, index);
+  return ScaleBitmapFontName(name ? name : "", factor);
 }
 
 // gfx_load_font (pattern): loads every bitmap font file matching the pattern.
@@ -65,26 +67,24 @@ TrueText_Font* TrueTextFontArg(lua_State* state, int index) {
 int ScriptRenderText(lua_State* state) {
   if (g_config.true_text) {
     TrueText_Font* font = TrueTextFontArg(state, 1);
-    const uint32_t color = ColorWithAlpha(
-        ApiArgString(state, 9), static_cast<float>(ApiArgOptNumber(state, 8, 1.0)), kWhite);
-    RenderTrueText(*font, TextArg(state, 4), static_cast<float>(ApiArgNumber(state, 2)),
+    const uint32_t color = ApiArgColor(state, 9, 8, kWhite, 1.0);
+    RenderTrueText(*font, ApiArgStringView(state, 4), static_cast<float>(ApiArgNumber(state, 2)),
                    static_cast<float>(ApiArgNumber(state, 3)), 0.0f,
                    static_cast<float>(ApiArgNumber(state, 6)),
                    static_cast<float>(ApiArgNumber(state, 7)), AlignmentArg(state, 5), color);
     return 0;
   }
-  const char* font = ApiArgString(state, 1);
-  SetFont(font ? font : "", 0);
+  const float factor = FontScalingFactor();
+  SetFont(ScaledFontArg(state, 1, factor), 0);
   TextRenderer& renderer = TheTextRenderer();
   renderer.position_x = static_cast<float>(ApiArgNumber(state, 2));
   renderer.position_y = static_cast<float>(ApiArgNumber(state, 3));
   renderer.angle = 0.0f;
-  renderer.scale_x = 1.0f;
-  renderer.scale_y = 1.0f;
-  const uint32_t color = ColorWithAlpha(ApiArgString(state, 9),
-                                        static_cast<float>(ApiArgOptNumber(state, 8, 1.0)), kWhite);
-  RenderText(TextArg(state, 4), color, static_cast<float>(ApiArgNumber(state, 6)),
-             static_cast<float>(ApiArgNumber(state, 7)), AlignmentArg(state, 5));
+  renderer.scale_x = 1.0f / factor;
+  renderer.scale_y = 1.0f / factor;
+  const uint32_t color = ApiArgColor(state, 9, 8, kWhite, 1.0);
+  RenderText(ApiArgStringView(state, 4), color, static_cast<float>(ApiArgNumber(state, 6)) * factor,
+             static_cast<float>(ApiArgNumber(state, 7)) * factor, AlignmentArg(state, 5));
   return 0;
 }
 
@@ -94,19 +94,19 @@ int ScriptTextSize(lua_State* state) {
   if (g_config.true_text) {
     TrueText_Font* font = TrueTextFontArg(state, 1);
     const TrueTextSize size =
-        LayoutTrueText(*font, TextArg(state, 2), static_cast<float>(ApiArgNumber(state, 4)),
+        LayoutTrueText(*font, ApiArgStringView(state, 2), static_cast<float>(ApiArgNumber(state, 4)),
                        static_cast<float>(ApiArgNumber(state, 5)), AlignmentArg(state, 3));
     lua_pushnumber(state, size.width);
     lua_pushnumber(state, size.height);
     return 2;
   }
-  const char* font = ApiArgString(state, 1);
-  SetFont(font ? font : "", 0);
-  const TextSize size =
-      MeasureText(TextArg(state, 2), static_cast<float>(ApiArgNumber(state, 4)),
-                  static_cast<float>(ApiArgNumber(state, 5)), AlignmentArg(state, 3), kWhite);
-  lua_pushnumber(state, size.width);
-  lua_pushnumber(state, size.height);
+  const float factor = FontScalingFactor();
+  SetFont(ScaledFontArg(state, 1, factor), 0);
+  const TextSize size = MeasureText(
+      ApiArgStringView(state, 2), static_cast<float>(ApiArgNumber(state, 4)) * factor,
+      static_cast<float>(ApiArgNumber(state, 5)) * factor, AlignmentArg(state, 3), kWhite);
+  lua_pushnumber(state, size.width / factor);
+  lua_pushnumber(state, size.height / factor);
   return 2;
 }
 
@@ -116,11 +116,16 @@ int ScriptUseNonRetinaFonts(lua_State* state) {
   return 0;
 }
 
-// gfx_global_font_scaling (factor): sets the font scaling factor when given a number.
+// gfx_global_font_scaling (factor): sets the font scaling factor when given a number. Text is
+// drawn at 1 / factor, so a factor that is not positive and finite is refused.
 int ScriptGlobalFontScaling(lua_State* state) {
-  if (lua_type(state, 1) == LUA_TNUMBER) {
-    SetFontScalingFactor(static_cast<float>(lua_tonumber(state, 1)));
+  if (lua_type(state, 1) != LUA_TNUMBER) return 0;
+  const float factor = static_cast<float>(lua_tonumber(state, 1));
+  if (!(factor > 0.0f) || !std::isfinite(factor)) {
+    LogPrintf("gfx_global_font_scaling: factor %g refused (it must be above 0)", factor);
+    return 0;
   }
+  SetFontScalingFactor(factor);
   return 0;
 }
 
@@ -134,7 +139,7 @@ int ScriptSetAsianWrappingMode(lua_State* state) {
 // gfx_render_simple_text (x, y, text): the debug font in opaque white.
 int ScriptRenderSimpleText(lua_State* state) {
   DrawDebugText(static_cast<float>(ApiArgNumber(state, 1)),
-                static_cast<float>(ApiArgNumber(state, 2)), TextArg(state, 3), 0xFFFFFFFFu);
+                static_cast<float>(ApiArgNumber(state, 2)), ApiArgStringView(state, 3), 0xFFFFFFFFu);
   return 0;
 }
 

@@ -251,9 +251,12 @@ void LuaClass::callNamedCallbacks(const char* name, const ScriptCallback& callba
   if (named) LuaCallProtected(2, 0, kCallbackTag, __FILE__, __LINE__);
 }
 
-LuaObjectBlock* LuaClass::PushNewLuaTable(lua_State* state, const char* class_name) {
+LuaObjectBlock* LuaClass::PushNewLuaTable(lua_State* state, const char* class_name,
+                                          int method_count) {
   EnsureStack(state, 4);
-  lua_newtable(state);
+  // Field 0 lives in the hash part with the methods: the table never grows while they are
+  // stored.
+  lua_createtable(state, 0, method_count + 1);
   lua_pushnumber(state, 0);
   auto* block = static_cast<LuaObjectBlock*>(lua_newuserdata(state, sizeof(LuaObjectBlock)));
   block->tag = kLuaObjectTag;
@@ -266,6 +269,41 @@ LuaObjectBlock* LuaClass::PushNewLuaTable(lua_State* state, const char* class_na
   lua_setmetatable(state, -2);
   lua_rawset(state, -3);
   return block;
+}
+
+bool LuaClass::PushMethodTable(lua_State* state, const void* key) {
+  EnsureStack(state, 2);
+  PushRegistryEntry(state, key);
+  if (lua_istable(state, -1)) return true;
+  lua_pop(state, 1);
+  lua_pushnil(state);
+  return false;
+}
+
+int LuaClass::BuildMethodTable(lua_State* state, const void* key, LuaClass* object) {
+  EnsureStack(state, 4);
+  lua_newtable(state);
+  object->registerLuaMethods(state);
+  int count = 0;
+  lua_pushnil(state);
+  while (lua_next(state, -2)) {
+    lua_pop(state, 1);
+    ++count;
+  }
+  SetRegistryEntry(state, key, -1);
+  return count;
+}
+
+void LuaClass::CopyMethods(lua_State* state, int from, int to) {
+  EnsureStack(state, 3);
+  from = from < 0 ? lua_gettop(state) + from + 1 : from;
+  to = to < 0 ? lua_gettop(state) + to + 1 : to;
+  lua_pushnil(state);
+  while (lua_next(state, from)) {
+    lua_pushvalue(state, -2);
+    lua_insert(state, -2);
+    lua_rawset(state, to);
+  }
 }
 
 void LuaClass::attachLuaBlock(LuaObjectBlock* block) {

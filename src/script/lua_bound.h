@@ -104,10 +104,19 @@ class LuaClass {
   static void callNamedCallbacks(const char* name, const ScriptCallback& callback,
                                  LuaClass* target, LuaClass* sender);
 
-  // Pushes a new object table for object: table, field 0 = a new block with the class
-  // metatable (which must exist: the class is registered), then the method closures.
+  // Pushes a new object table with room for method_count more fields: field 0 = a new block
+  // with the class metatable (which must exist: the class is registered).
   // Used by the class binding (luna.h); the block names no object until attachLuaBlock.
-  static LuaObjectBlock* PushNewLuaTable(lua_State* state, const char* class_name);
+  static LuaObjectBlock* PushNewLuaTable(lua_State* state, const char* class_name,
+                                         int method_count);
+  // The class binding's shared method tables, kept in the registry under key. Pushes the
+  // table and answers true when it exists, else pushes nil and answers false.
+  static bool PushMethodTable(lua_State* state, const void* key);
+  // Makes the method table under key from object's registerLuaMethods, pushes it and
+  // answers its number of fields.
+  static int BuildMethodTable(lua_State* state, const void* key, LuaClass* object);
+  // Stores every field of the table at from into the table at to (raw).
+  static void CopyMethods(lua_State* state, int from, int to);
   // The block (of a table just made) names this object from now on.
   void attachLuaBlock(LuaObjectBlock* block);
 

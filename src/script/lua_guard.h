@@ -24,6 +24,9 @@
 //
 // A Lua panic (an error outside any protected call) cannot longjmp into nothing: the state is
 // made by luaL_newstate, whose panic function prints the message, and Lua then exits.
+//
+// Built with LuaJIT (QUIB_LUAJIT) the same rules hold; there a Lua error unwinds the stack
+// like an exception of its own kind (C++ destructors run), which the guard lets through.
 #pragma once
 
 #include <lua.hpp>
@@ -70,8 +73,15 @@ int LuaGuardedCall(lua_State* state, Body body) {
     LuaReportStrayException(error.what());
     fatal = true;
   } catch (...) {
+#ifdef LUAJIT_VERSION
+    // LuaJIT raises Lua errors by unwinding as a foreign exception, which only catch (...)
+    // sees: it passes on to the VM. Any other exception not derived from std::exception goes
+    // with it and reaches the protected call as the Lua error "C++ exception".
+    throw;
+#else
     LuaReportStrayException("unknown exception");
     fatal = true;
+#endif
   }
   // Every C++ object of the body is gone here: raising is safe.
   if (fatal) LuaRaiseFatal(state);

@@ -3,6 +3,7 @@
 #include "base/version.h"
 #include "diag/log.h"
 #include "script/lua_api_collision_mask.h"
+#include "script/lua_api_graphics.h"
 #include "script/lua_api_input.h"
 #include "script/lua_api_system.h"
 #include "script/lua_api_text.h"
@@ -53,10 +54,11 @@ void RegisterClasses(lua_State* state) {
 // through LuaRegisterFunction of script/lua_guard.h, which keeps fatal errors inside the
 // functions from unwinding through Lua.
 void RegisterFunctions(lua_State* state) {
-  // Graphics: the gfx_ functions, gfx_render_simple_text to gfx_collision_mask_test
-  // (RegisterGraphicsFunctions) join here; the bitmap-font text functions are already in.
+  // Graphics: the gfx_ functions, gfx_render_simple_text to gfx_collision_mask_test.
   RegisterTextFunctions(state);
-  // The collision mask functions close the graphics group.
+  RegisterDisplayFunctions(state);
+  RegisterBitmapFunctions(state);
+  RegisterParticleFunctions(state);
   RegisterCollisionMaskFunctions(state);
 
   // Input: input_reset to mouse_set_offset_xy.

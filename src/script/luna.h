@@ -12,19 +12,27 @@
 // and a class with a script constructor is registered once with RegisterLuaClass<T>(state).
 // A class without a group of its own only declares its kLuaClassName.
 //
+// Every object table of a class holds the same closures: the first object of a class builds
+// the class's method table (registerLuaMethods into a table kept in the registry), and every
+// object table, made at its final size, gets a copy of its fields. A closure's only upvalue is
+// its entry index in its group, so sharing it between objects changes nothing a method does.
+//
 // Every closure of a group runs the group's thunk through the guard of lua_guard.h, so a
 // fatal error inside a method leaves Lua as a Lua error and ends the engine after its report.
 //
-// A method's object stays alive until the method returns: the closure first copies the
-// userdata of field 0 into its own stack frame, then calls the guarded thunk with exactly its
-// own arguments. A callback fired inside the method may clear field 0 and drop the last
-// reference to the table; the collector still sees the userdata on the stack and leaves the
-// object alone.
+// A method's object stays alive until the method returns: the thunk leaves the value of field
+// 0 (the userdata) on its own stack above the arguments while the method runs. A callback
+// fired inside the method may clear field 0 and drop the last reference to the table; the
+// collector still sees the userdata on the stack and leaves the object alone. Methods read
+// their arguments by index and must not count them with lua_gettop: the slot above the last
+// argument holds that userdata (which no argument reader takes for a string, number, boolean
+// or table, so a missing argument still reads as missing).
 #pragma once
 
 #include <lua.hpp>
 
 #include <type_traits>
+#include <typeinfo>
 
 #include "diag/log.h"
 #include "script/lua_bound.h"
@@ -41,40 +49,24 @@ struct LuaMethod {
 template <class T>
 class LuaMethodGroup {
  public:
-  // For each entry i: table[name] = closure(Anchor, closure(Thunk, i)), into the table on
-  // top of the stack.
+  // For each entry i: table[name] = closure(Thunk, i), into the table on top of the stack.
   static void Register(lua_State* state) {
     for (int i = 0; T::kLuaMethods[i].name; ++i) {
       lua_pushstring(state, T::kLuaMethods[i].name);
       lua_pushnumber(state, i);
       lua_pushcclosure(state, Thunk, 1);
-      lua_pushcclosure(state, Anchor, 1);
       lua_settable(state, -3);
     }
   }
 
  private:
   static int Size() {
-    int size = 0;
-    while (T::kLuaMethods[size].name) ++size;
+    static const int size = [] {
+      int count = 0;
+      while (T::kLuaMethods[count].name) ++count;
+      return count;
+    }();
     return size;
-  }
-
-  // Holds field 0 of the object table in this frame while the thunk runs with the
-  // arguments copied above it. Only trivial values live here: a Lua error of the method
-  // passes through.
-  static int Anchor(lua_State* state) {
-    int arguments = lua_gettop(state);
-    luaL_checkstack(state, arguments + 2, "calling a method");
-    if (lua_istable(state, 1)) {
-      lua_rawgeti(state, 1, 0);
-    } else {
-      lua_pushnil(state);
-    }
-    lua_pushvalue(state, lua_upvalueindex(1));
-    for (int i = 1; i <= arguments; ++i) lua_pushvalue(state, i);
-    lua_call(state, arguments, LUA_MULTRET);
-    return lua_gettop(state) - (arguments + 1);
   }
 
   static int Thunk(lua_State* state) { return LuaGuardedCall(state, Dispatch); }
@@ -85,8 +77,10 @@ class LuaMethodGroup {
     if (entry < 0 || entry >= Size()) entry = 0;
     const LuaMethod<T>& method = T::kLuaMethods[entry];
 
-    // Field 0 of the object table. A value that is not a table is indexed the ordinary way,
-    // so Lua raises its own indexing error (nothing of C++ is alive yet).
+    // Field 0 of the object table, left on the stack (it anchors the object, see above). A
+    // value that is not a table is indexed the ordinary way, so Lua raises its own indexing
+    // error (nothing of C++ is alive yet).
+    if (!lua_checkstack(state, 1)) LuaReportWrongArgument(__FILE__, __LINE__);
     if (lua_istable(state, 1)) {
       lua_rawgeti(state, 1, 0);
     } else {
@@ -95,17 +89,27 @@ class LuaMethodGroup {
     }
     int type = lua_type(state, -1);
     LuaObjectBlock* block = LuaToObjectBlock(state, -1);
-    lua_pop(state, 1);
 
     if (type != LUA_TUSERDATA && type != LUA_TLIGHTUSERDATA) ReportDeleted(method.name);
     // A light userdata or a foreign userdata in field 0 is no engine object at all.
     if (!block) LuaReportWrongArgument(__FILE__, __LINE__);
     LuaClass* live = LuaBlockObject(block);
     if (!live) ReportDeleted(method.name);
-    // The block names a LuaClass; the group needs a T (a derived class passes).
-    T* object = dynamic_cast<T*>(live);
+    T* object = AsGroupClass(live);
     if (!object) LuaReportWrongArgument(__FILE__, __LINE__);
     return (object->*method.function)(state);
+  }
+
+  // The block names a LuaClass; the group needs a T (a derived class passes). The dynamic
+  // type last found to be a T is remembered, so the usual call costs one comparison instead
+  // of a dynamic_cast.
+  static T* AsGroupClass(LuaClass* live) {
+    static const std::type_info* known = nullptr;
+    const std::type_info* type = &typeid(*live);
+    if (type == known) return static_cast<T*>(live);
+    T* object = dynamic_cast<T*>(live);
+    if (object) known = type;
+    return object;
   }
 
   [[noreturn]] static void ReportDeleted(const char* method_name) {
@@ -118,20 +122,49 @@ class LuaMethodGroup {
 template <class T>
 void PushLuaClassMetatable(lua_State* state);
 
+// The registry key of class T's method table (one per class and state).
+template <class T>
+const void* LuaMethodTableKey() {
+  static const char key = 0;
+  return &key;
+}
+
+// The number of fields of class T's method table, the same in every state (0 until built).
+template <class T>
+int& LuaMethodCount() {
+  static int count = 0;
+  return count;
+}
+
+// Pushes a new script-owned object table for the object make() returns, which is called
+// once the table and its block exist (so a Lua error cannot leak the object; from then on the
+// finalizer owns it). The table is made at its final size and gets the class's shared method
+// closures; the first object of the class in a state builds them (registerLuaMethods).
+template <class T, class Make>
+T* PushNewLuaObjectTable(lua_State* state, Make make) {
+  PushLuaClassMetatable<T>(state);
+  lua_pop(state, 1);
+  bool built = LuaClass::PushMethodTable(state, LuaMethodTableKey<T>());
+  LuaObjectBlock* block =
+      LuaClass::PushNewLuaTable(state, T::kLuaClassName, built ? LuaMethodCount<T>() : 0);
+  T* object = make();
+  object->attachLuaBlock(block);
+  if (!built) {
+    LuaMethodCount<T>() = LuaClass::BuildMethodTable(state, LuaMethodTableKey<T>(), object);
+    lua_replace(state, -3);
+  }
+  LuaClass::CopyMethods(state, -2, -1);
+  lua_remove(state, -2);
+  return object;
+}
+
 template <class T>
 class LuaClassBinding {
  public:
   // The global constructor: ignores its arguments, returns a new script-owned object table.
   static int Construct(lua_State* state) {
     lua_settop(state, 0);
-    PushLuaClassMetatable<T>(state);
-    lua_pop(state, 1);
-    // The table and its block exist before the object, so a Lua error cannot leak it; from
-    // attachLuaBlock on, the finalizer owns the object.
-    LuaObjectBlock* block = LuaClass::PushNewLuaTable(state, T::kLuaClassName);
-    T* object = new T();
-    object->attachLuaBlock(block);
-    object->registerLuaMethods(state);
+    PushNewLuaObjectTable<T>(state, [] { return new T(); });
     return 1;
   }
 
@@ -173,13 +206,10 @@ void RegisterLuaClass(lua_State* state) {
 }
 
 // Pushes a new script-owned object table for an object the engine made.
+// object must be exactly a T (its class's method table is T's).
 template <class T>
 void PushNewLuaObject(lua_State* state, T* object) {
-  PushLuaClassMetatable<T>(state);
-  lua_pop(state, 1);
-  LuaObjectBlock* block = LuaClass::PushNewLuaTable(state, T::kLuaClassName);
-  object->attachLuaBlock(block);
-  object->registerLuaMethods(state);
+  PushNewLuaObjectTable<T>(state, [object] { return object; });
 }
 
 }  // namespace quib

@@ -16,4 +16,9 @@ void SetFontScalingFactor(float factor);
 // without digits gets "0"). A name of digits only, or empty, stays as it is.
 std::string ScaleFontName(std::string_view name, float factor);
 
+// The script functions' rule: the name up to its first decimal digit, then the number that
+// starts there (the rest of the name is dropped) times the factor, rounded, clamped to 0..900.
+// A name without digits stays as it is ("arial24xy" at 0.5 is "arial12").
+std::string ScaleBitmapFontName(std::string_view name, float factor);
+
 }  // namespace quib

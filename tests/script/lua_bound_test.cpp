@@ -121,6 +121,42 @@ TEST_F(LuaBoundTest, DeletedReportNamesTheGroupOfTheMethod) {
             std::string::npos);
 }
 
+TEST_F(LuaBoundTest, ObjectsOfAClassShareOneClosurePerMethod) {
+  Run("a = TestNode() b = TestNode() leaf = TestLeaf() other_leaf = TestLeaf() "
+      "a:set_name('a') b:set_name('b')");
+  // The same function in every object of a class, one per method.
+  EXPECT_EQ(Eval("rawequal(a.value, b.value) and rawequal(a.set_name, b.set_name)"), "true");
+  EXPECT_EQ(Eval("rawequal(leaf.leaf_only, other_leaf.leaf_only)"), "true");
+  EXPECT_EQ(Eval("rawequal(a.value, a.name)"), "false");
+  // The closure acts on the table it is called with, not on the one it was read from.
+  EXPECT_EQ(Eval("a.name(b) .. b.name(a)"), "ba");
+  // Every method is still a plain field of each table, with field 0 and nothing else.
+  Run("function fields(t) local n = 0 for _ in pairs(t) do n = n + 1 end return n end");
+  EXPECT_EQ(Eval("fields(a) == fields(b) and fields(leaf) == fields(a) + 1"), "true");
+  EXPECT_EQ(Eval("tostring(getmetatable(a) == nil and getmetatable(leaf) == nil)"), "true");
+  // A script replacing a method on one object leaves the others alone.
+  Run("function a:name() return 'replaced' end");
+  EXPECT_EQ(Eval("a:name() .. ' ' .. b:name()"), "replaced b");
+}
+
+TEST_F(LuaBoundTest, SharedClosuresReportTheDeletedObjectWithTheirGroup) {
+  // The closures of a live object called on a deleted one: each names its own group.
+  Run("parent = TestNode() gone = TestLeaf() parent:attach(gone) parent:remove_children() "
+      "live = TestLeaf()");
+  EXPECT_EQ(Eval("rawequal(live.value, gone.value)"), "true");
+  std::string log = RunFatal("live.value(gone)");
+  EXPECT_NE(log.find("method 'value' from a deleted C++ object of TestNode type"),
+            std::string::npos)
+      << log;
+  size_t before = LogText().size();
+  log = RunFatal("live.leaf_only(gone)");
+  EXPECT_NE(log.find("method 'leaf_only' from a deleted C++ object of TestLeaf type", before),
+            std::string::npos)
+      << log;
+  // The live object is untouched.
+  EXPECT_EQ(Eval("live:leaf_only()"), "leaf");
+}
+
 TEST_F(LuaBoundTest, ClassCheckRefusesForeignFieldZero) {
   struct Case {
     const char* what;

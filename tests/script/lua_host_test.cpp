@@ -1,5 +1,6 @@
 // The Lua host: lifecycle callbacks, script files and strings, protected calls and reports.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -307,11 +308,22 @@ TEST_F(LuaHostTest, EngineGlobalsAndTablesSurviveScriptsThatReplaceThem) {
   EXPECT_EQ(lua_gettop(state_), 0);
 }
 
+// Raises an error with no protected call anywhere on its thread's stack.
+void* RaiseUnprotected(void* state) {
+  lua_State* lua = static_cast<lua_State*>(state);
+  lua_pushstring(lua, "outside any protected call");
+  lua_error(lua);
+  return nullptr;
+}
+
 TEST_F(LuaHostTest, PanicPrintsAndExitsInsteadOfJumpingNowhere) {
+  // On a thread of its own: the death test's statement runs inside a catch-all, which would
+  // take LuaJIT's error (raised by unwinding) for an exception.
   EXPECT_EXIT(
       {
-        lua_pushstring(state_, "outside any protected call");
-        lua_error(state_);
+        pthread_t thread;
+        pthread_create(&thread, nullptr, RaiseUnprotected, state_);
+        pthread_join(thread, nullptr);
       },
       ::testing::ExitedWithCode(EXIT_FAILURE),
       "PANIC: unprotected error in call to Lua API \\(outside any protected call\\)");

@@ -8,6 +8,7 @@
 
 #include "base/engine_config.h"
 #include "diag/log.h"
+#include "script/lua_api_graphics.h"
 #include "script/lua_base.h"
 
 namespace quib::test {
@@ -31,6 +32,8 @@ void LuaTest::SetUp() {
 
 void LuaTest::TearDown() {
   LuaCloseState();
+  // As at engine shutdown: what scripts still held through handles goes with the state.
+  ReleaseScriptHandles();
   EXPECT_EQ(TheLuaState(), nullptr);
   LogSetFile("");
   unlink(log_path_.c_str());

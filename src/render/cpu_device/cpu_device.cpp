@@ -24,8 +24,9 @@ bool UsableSize(int width, int height) {
 }
 // Draws with fewer pixels than this stay on one thread.
 constexpr int64_t kSplitPixels = 8192;
-// Queued primitives (about 400 bytes each) that force a flush.
-constexpr size_t kQueuedPrimitiveLimit = 1 << 16;
+// Triangles of a draw call set up at once: clipped, each gives at most 7 primitives, so a
+// slice always fits the queue.
+constexpr unsigned kSliceTriangles = 8192;
 
 // A vertex in clip space with its attributes, for clipping.
 struct ClipVertex {
@@ -185,7 +186,7 @@ Device::Device(const PresentParameters& parameters) : self_(std::make_shared<Dev
   sampler_states_[uint32_t(SamplerState::kMinFilter)] = kFilterPoint;
   stage_states_[uint32_t(TextureStageState::kColorOp)] = kTextureOpModulate;
   stage_states_[uint32_t(TextureStageState::kAlphaOp)] = kTextureOpModulate;
-  simd_ = SimdAvailable();
+  setSimd(true);
   int threads = g_default_threads.load();
   setThreads(threads > 0 ? threads : (std::thread::hardware_concurrency() >= 2 ? 2 : 1));
   reset(parameters);
@@ -193,6 +194,7 @@ Device::Device(const PresentParameters& parameters) : self_(std::make_shared<Dev
 
 Device::~Device() {
   flushDraws();
+  worker_.reset();
   *self_ = nullptr;
 }
 
@@ -290,11 +292,22 @@ Result Device::setTexture(int stage, std::shared_ptr<Texture> texture) {
   return Result::kOk;
 }
 
-void Device::setSimd(bool on) { simd_ = on && SimdAvailable(); }
+void Device::setSimd(bool on) {
+  simd_ = on && SimdAvailable();
+  simd_level_ = BestSimdLevel();
+}
+
+void Device::setSimdLevel(SimdLevel level) {
+  simd_ = level != SimdLevel::kScalar && SimdAvailable();
+  simd_level_ = std::min(level, BestSimdLevel());
+}
 
 void Device::setThreads(int count) {
+  flushDraws();
   threads_ = count >= 2 ? 2 : 1;
-  if (threads_ == 2 && !worker_) worker_ = std::make_unique<RowWorker>();
+  if (threads_ == 2 && !worker_) {
+    worker_ = std::make_unique<RowWorker>([this](const std::atomic<bool>& hold) { drawHandedOver(hold); });
+  }
   if (threads_ == 1) worker_.reset();
 }
 
@@ -337,10 +350,22 @@ Result Device::readBackBuffer(const Rect& r, std::vector<uint32_t>& argb) {
 }
 
 Result Device::present() {
-  flushDraws();
   if (g_lose_at_present.exchange(false)) lost_ = true;
+  // With two threads the frame is shown as soon as the worker has drawn it, and the caller goes
+  // on meanwhile (the next frame's scripts). Whatever touches the back buffer next (a draw, a
+  // clear, a read-back, a reset) waits for it and shows it first.
+  if (!lost_ && sink_ && worker_ && !queue_.empty() && target_ == back_buffer_.get()) {
+    present_pending_ = true;
+    return Result::kOk;
+  }
+  flushDraws();
   if (lost_) return Result::kDeviceLost;
-  if (!sink_) return Result::kOk;
+  showBackBuffer();
+  return Result::kOk;
+}
+
+void Device::showBackBuffer() {
+  if (!sink_) return;
   const Surface& bb = *back_buffer_;
   if (bb.format() == Format::kR5G6B5) {
     present_scratch_.resize(size_t(bb.width()) * size_t(bb.height()));
@@ -351,7 +376,6 @@ Result Device::present() {
   } else {
     sink_(bb.row(0), bb.width(), bb.height(), bb.pitch());
   }
-  return Result::kOk;
 }
 
 DrawContext Device::drawContext() const {
@@ -378,6 +402,8 @@ DrawContext Device::drawContext() const {
   b.alpha_ref = render_states_[uint32_t(RenderState::kAlphaRef)] & 255;
   ctx.fast_paths = fast_paths_;
   ctx.simd = simd_;
+  ctx.simd_level = simdLevel();
+  ctx.fill_fast_path = fill_fast_path_;
   return ctx;
 }
 
@@ -391,37 +417,70 @@ Result Device::drawIndexedPrimitiveUP(PrimitiveType type, unsigned min_index, un
   for (unsigned i = 0; i < primitive_count * 3; ++i) {
     if (indices[i] < min_index || indices[i] >= min_index + vertex_count) return Result::kInvalidCall;
   }
-  const size_t first_primitive = primitives_.size();
-  buildPrimitives(static_cast<const Vertex*>(vertices), int(min_index + vertex_count), fast_paths_, indices,
-                  primitive_count);
-  if (primitives_.size() == first_primitive) return Result::kOk;
-  queue_.push_back(QueuedDraw{drawContext(), texture_});
-  for (size_t i = first_primitive; i < primitives_.size(); ++i) primitives_[i].draw = uint32_t(queue_.size() - 1);
-  // One thread draws at once; two collect the frame's draws and share them at the next flush.
-  if (!worker_ || primitives_.size() >= kQueuedPrimitiveLimit) flushDraws();
+  // The presented frame is shown before anything new is drawn over it.
+  if (present_pending_) flushDraws();
+  static_assert(size_t(kSliceTriangles) * 7 <= decltype(primitives_)::kCapacity);
+  // An even slice size keeps the two triangles of a quad together.
+  for (unsigned first = 0; first < primitive_count; first += kSliceTriangles) {
+    const unsigned count = std::min(kSliceTriangles, primitive_count - first);
+    if (primitives_.size() + size_t(count) * 7 > decltype(primitives_)::kCapacity) flushDraws();
+    const size_t first_primitive = primitives_.size();
+    buildPrimitives(static_cast<const Vertex*>(vertices), int(min_index + vertex_count), fast_paths_,
+                    indices + size_t(first) * 3, count);
+    if (primitives_.size() == first_primitive) continue;
+    queue_.push_back(QueuedDraw{drawContext(), texture_});
+    for (size_t i = first_primitive; i < primitives_.size(); ++i) primitives_[i].draw = uint32_t(queue_.size() - 1);
+    // Two threads: the worker starts on them while this thread goes on.
+    if (worker_) {
+      handed_over_.store(primitives_.size(), std::memory_order_release);
+      worker_->wakeBackground();
+    }
+  }
+  // One thread draws at once.
+  if (!worker_) flushDraws();
   return Result::kOk;
+}
+
+void Device::drawPrimitive(const Primitive& p, RowRange rows) const {
+  const DrawContext& ctx = queue_[p.draw].ctx;
+  if (p.rectangle) {
+    DrawRectangle(ctx, p.setup, p.x0, p.x1, p.y0, p.y1, rows);
+  } else {
+    DrawTriangle(ctx, p.setup, rows);
+  }
+}
+
+void Device::drawHandedOver(const std::atomic<bool>& hold) {
+  while (!hold.load()) {
+    const size_t i = drawn_.load(std::memory_order_relaxed);
+    if (i >= handed_over_.load(std::memory_order_acquire)) return;
+    drawPrimitive(primitives_[i], RowRange{0, kMaxSurfaceSize});
+    drawn_.store(i + 1, std::memory_order_release);
+  }
 }
 
 void Device::flushDraws() {
   if (queue_.empty()) return;
-  auto draw = [&](const Primitive& p, RowRange rows) {
-    const DrawContext& ctx = queue_[p.draw].ctx;
-    if (p.rectangle) {
-      DrawRectangle(ctx, p.setup, p.x0, p.x1, p.y0, p.y1, rows);
-    } else {
-      DrawTriangle(ctx, p.setup, rows);
-    }
-  };
+  // What the worker has not drawn in the background is shared out now.
+  size_t first = 0;
+  if (worker_) {
+    worker_->holdBackground();
+    first = drawn_.load(std::memory_order_acquire);
+  }
+  const size_t count = primitives_.size();
   int64_t pixels = 0;
-  for (const Primitive& p : primitives_) pixels += int64_t(p.x1 - p.x0) * (p.y1 - p.y0);
+  for (size_t i = first; i < count; ++i) {
+    const Primitive& p = primitives_[i];
+    pixels += int64_t(p.x1 - p.x0) * (p.y1 - p.y0);
+  }
   if (!worker_ || pixels < kSplitPixels) {
-    for (const Primitive& p : primitives_) draw(p, RowRange{0, kMaxSurfaceSize});
+    for (size_t i = first; i < count; ++i) drawPrimitive(primitives_[i], RowRange{0, kMaxSurfaceSize});
   } else {
     // Sort the primitives into bands of rows; the two threads take bands as they come free.
     const int bands = (target_->height() + kBandRows - 1) / kBandRows;
     if (band_lists_.size() < size_t(bands)) band_lists_.resize(size_t(bands));
     for (int b = 0; b < bands; ++b) band_lists_[size_t(b)].clear();
-    for (size_t i = 0; i < primitives_.size(); ++i) {
+    for (size_t i = first; i < count; ++i) {
       const Primitive& p = primitives_[i];
       for (int b = p.y0 / kBandRows; b <= (p.y1 - 1) / kBandRows; ++b) band_lists_[size_t(b)].push_back(uint32_t(i));
     }
@@ -429,12 +488,20 @@ void Device::flushDraws() {
     worker_->runSplit([&](int) {
       for (int b; (b = next_band.fetch_add(1)) < bands;) {
         RowRange rows{b * kBandRows, (b + 1) * kBandRows};
-        for (uint32_t i : band_lists_[size_t(b)]) draw(primitives_[i], rows);
+        for (uint32_t i : band_lists_[size_t(b)]) drawPrimitive(primitives_[i], rows);
       }
     });
   }
+  for (size_t i = 0; i < queue_.size(); ++i) queue_[i].texture.reset();
   primitives_.clear();
   queue_.clear();
+  handed_over_.store(0);
+  drawn_.store(0);
+  if (worker_) worker_->releaseBackground();
+  if (present_pending_) {
+    present_pending_ = false;
+    showBackBuffer();
+  }
 }
 
 void Device::buildPrimitives(const Vertex* corners, int count, bool allow_rectangles,

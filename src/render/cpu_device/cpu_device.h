@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "render/cpu_device/cpu_chunked_store.h"
 #include "render/cpu_device/cpu_raster.h"
 #include "render/cpu_device/cpu_surface.h"
 #include "render/cpu_device/cpu_types.h"
@@ -97,11 +98,14 @@ class Device {
   Result readBackBuffer(const Rect& rect, std::vector<uint32_t>& argb);
   const Surface& backBuffer();
 
-  // With two threads, draws are queued and drawn together when something needs their pixels:
-  // present, read-back, clear, a change of target, a texture lock, reset. This draws them now.
+  // With two threads, draws are queued: the worker draws them in the background as they come,
+  // and what is left is shared between both threads when something needs the pixels: present,
+  // read-back, clear, a change of target, a texture lock, reset. This draws them now.
   void flushDraws();
 
-  // Shows the back buffer through the sink. kDeviceLost when the device is lost.
+  // Shows the back buffer through the sink. kDeviceLost when the device is lost. With two
+  // threads the sink may be called later, once the frame is drawn: at the next call that needs
+  // the back buffer (draw, clear, read-back, flushDraws, reset, destruction), before it changes.
   Result present();
   void setPresentSink(PresentSink sink) { sink_ = std::move(sink); }
 
@@ -110,9 +114,16 @@ class Device {
 
   // Speed settings; the picture is the same with any of them.
   void setFastPaths(bool on) { fast_paths_ = on; }
+  // The fill fast path alone (bilinear, blended spans); off, those spans take the general path.
+  void setFillFastPath(bool on) { fill_fast_path_ = on; }
   void setSimd(bool on);
+  // The widest SIMD form of the fill fast path to use (no wider than the processor has).
+  void setSimdLevel(SimdLevel level);
+  SimdLevel simdLevel() const { return simd_ ? simd_level_ : SimdLevel::kScalar; }
   void setThreads(int count);
   int threads() const { return threads_; }
+  // Queued primitives the worker has drawn so far ahead of the next flush (0 with one thread).
+  size_t drawnAhead() const { return drawn_.load(); }
 
  private:
   friend class RenderToSurface;
@@ -138,7 +149,9 @@ class Device {
   std::shared_ptr<Texture> texture_;
 
   bool fast_paths_ = true;
+  bool fill_fast_path_ = true;
   bool simd_ = true;
+  SimdLevel simd_level_ = SimdLevel::kScalar;
   int threads_ = 1;
   std::unique_ptr<RowWorker> worker_;
   PresentSink sink_;
@@ -147,14 +160,24 @@ class Device {
     DrawContext ctx;
     std::shared_ptr<Texture> texture;  // kept alive while queued
   };
-  std::vector<QueuedDraw> queue_;
   struct Primitive {
     TriangleSetup setup;
     uint32_t draw = 0;  // index in queue_
     bool rectangle = false;
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // pixel bounds (the rectangle itself for rectangles)
   };
-  std::vector<Primitive> primitives_;
+  void drawPrimitive(const Primitive& p, RowRange rows) const;
+  void showBackBuffer();
+  // The worker's background work: the handed-over primitives not drawn yet, in order.
+  void drawHandedOver(const std::atomic<bool>& hold);
+
+  // With two threads, the primitives up to handed_over_ belong to the worker's background
+  // work until flushDraws holds it; it has drawn those before drawn_.
+  ChunkedStore<QueuedDraw> queue_;
+  ChunkedStore<Primitive> primitives_;
+  std::atomic<size_t> handed_over_{0};
+  std::atomic<size_t> drawn_{0};
+  bool present_pending_ = false;  // present() returned; the sink gets the frame at the flush
   std::vector<std::vector<uint32_t>> band_lists_;  // primitives by band of rows
   std::vector<uint32_t> present_scratch_;
   // Points at this device while it lives; textures it made reach it through a weak link.

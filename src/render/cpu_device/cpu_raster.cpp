@@ -219,10 +219,81 @@ void WriteSpan(const DrawContext& ctx, const TriangleSetup& t, int x, int y, int
   for (int i = 0; i < n; ++i) FragmentOut(ctx, t, x + i, y, src[i]);
 }
 
+// Whether the spans of t take the fill fast path (FillBilinearSpan) where their samples lie
+// inside the texture: bilinear filtering of a 32-bit texture, affine texture coordinates, one
+// colour, no depth or alpha test, and an alpha blend or a plain store into a 32-bit target.
+bool TakesFillFastPath(const DrawContext& ctx, const TriangleSetup& t) {
+  const SamplerView& s = ctx.sampler;
+  if (!ctx.fill_fast_path || !s.surface || s.point || !t.affine || !t.flat_color || ctx.depth || ctx.blend.alpha_test) return false;
+  const Surface& tex = *s.surface;
+  const Format tf = tex.format(), f = ctx.target->format();
+  if ((tf != Format::kA8R8G8B8 && tf != Format::kX8R8G8B8) || (f != Format::kA8R8G8B8 && f != Format::kX8R8G8B8)) {
+    return false;
+  }
+  // Texel offsets are 32-bit in the SIMD forms; a texture of one row or column has no inside.
+  if (int64_t(tex.pitch()) * tex.height() >= (int64_t(1) << 31) || tex.width() < 2 || tex.height() < 2) return false;
+  return IsPlainAlphaBlend(ctx.blend) || (!ctx.blend.enabled && ctx.blend.write_mask == kWriteAll);
+}
+
+// Whether the fast path serves a texel coordinate (8 fraction bits) along an axis: anywhere
+// near the texture with clamp addressing, else with both texels of the pair inside.
+bool AxisServed(int64_t t8, int64_t size, uint32_t address) {
+  constexpr int64_t kNear = int64_t(1) << 28;
+  if (address == kAddressClamp) return t8 > -kNear && t8 < kNear;
+  const int64_t i = t8 >> 8;
+  return i >= 0 && i + 1 < size;
+}
+
+// n pixels from (x, y) on through the fill fast path: the pixels it serves form one run (each
+// bound is monotonic along the span), which it draws; the few outside it, at the texture's
+// edges when it wraps, mirrors or has a border, take the general path.
+void FillSpan(const DrawContext& ctx, const TriangleSetup& t, int x, int y, int n, uint32_t* colors) {
+  const Surface& tex = *ctx.sampler.surface;
+  const int64_t u = t.u.at(x, y), v = t.v.at(x, y), du = t.u.dx, dv = t.v.dx;
+  const int64_t w = tex.width(), h = tex.height();
+  auto inside = [&](int i) {
+    return AxisServed(RoundShift(u + du * i, kTexelPlaneBits - 8), w, ctx.sampler.address_u) &&
+           AxisServed(RoundShift(v + dv * i, kTexelPlaneBits - 8), h, ctx.sampler.address_v);
+  };
+  int a = 0;
+  while (a < n && !inside(a)) ++a;
+  int b = n;
+  while (b > a && !inside(b - 1)) --b;
+  auto general = [&](int from, int to) {
+    if (from >= to) return;
+    ShadeSpan(ctx, t, x + from, y, to - from, colors);
+    WriteSpan(ctx, t, x + from, y, to - from, colors);
+  };
+  general(0, a);
+  if (a < b) {
+    BilinearSpan span;
+    span.texels = tex.row(0);
+    span.pitch = tex.pitch();
+    span.width = tex.width();
+    span.height = tex.height();
+    span.texel_alpha = tex.format() == Format::kX8R8G8B8 ? 0xFF000000u : 0;
+    span.u = u + du * a;
+    span.v = v + dv * a;
+    span.du = du;
+    span.dv = dv;
+    span.color = t.color;
+    span.blend = ctx.blend.enabled;
+    span.dest_alpha = ctx.target->format() == Format::kX8R8G8B8 ? 0xFF000000u : 0;
+    uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<void*>(ctx.target->row(y))) + x;
+    FillBilinearSpan(span, row + a, b - a, ctx.simd ? ctx.simd_level : SimdLevel::kScalar);
+  }
+  general(b, n);
+}
+
 void ProcessSpan(const DrawContext& ctx, const TriangleSetup& t, int y, int x0, int x1) {
   uint32_t colors[kChunk];
+  const bool fill_fast = TakesFillFastPath(ctx, t);
   for (int x = x0; x < x1; x += kChunk) {
     int n = std::min(kChunk, x1 - x);
+    if (fill_fast) {
+      FillSpan(ctx, t, x, y, n, colors);
+      continue;
+    }
     ShadeSpan(ctx, t, x, y, n, colors);
     WriteSpan(ctx, t, x, y, n, colors);
   }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "render/cpu_device/cpu_fill_kernels.h"
 #include "render/cpu_device/cpu_pixel.h"
 #include "render/cpu_device/cpu_sampler.h"
 #include "render/cpu_device/cpu_surface.h"
@@ -82,6 +83,8 @@ struct DrawContext {
   BlendState blend;
   bool fast_paths = true;        // spans and specialised loops (else per-pixel reference)
   bool simd = true;
+  bool fill_fast_path = true;    // FillBilinearSpan for the spans it serves (else the general span path)
+  SimdLevel simd_level = SimdLevel::kScalar;  // of the fill fast path (scalar when simd is off)
 };
 
 // Rows [y0, y1) of the target that a call draws. A frame is shared between threads in bands of

@@ -21,7 +21,7 @@ inline void Pause() {
 
 }  // namespace
 
-RowWorker::RowWorker() : thread_([this] { loop(); }) {}
+RowWorker::RowWorker(Background background) : background_(std::move(background)), thread_([this] { loop(); }) {}
 
 RowWorker::~RowWorker() {
   {
@@ -32,41 +32,72 @@ RowWorker::~RowWorker() {
   thread_.join();
 }
 
-void RowWorker::runSplit(const std::function<void(int)>& job) {
-  job_ = &job;
-  busy_.store(true, std::memory_order_relaxed);
+void RowWorker::wakeBackground() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    generation_.fetch_add(1, std::memory_order_release);
+    wakes_.fetch_add(1);
+  }
+  wake_.notify_one();
+}
+
+void RowWorker::holdBackground() {
+  // Sequentially consistent with the worker's own flag: either this sees the worker inside the
+  // background work and waits, or the worker sees the hold and does not start.
+  hold_.store(true);
+  for (int i = 0; i < kSpinRounds && in_background_.load(); ++i) Pause();
+  if (in_background_.load()) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return !in_background_.load(); });
+  }
+}
+
+void RowWorker::releaseBackground() { hold_.store(false); }
+
+void RowWorker::runSplit(const std::function<void(int)>& job) {
+  job_ = &job;
+  busy_.store(true);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    generation_.fetch_add(1);
   }
   wake_.notify_one();
   job(0);
-  for (int i = 0; i < kSpinRounds && busy_.load(std::memory_order_acquire); ++i) Pause();
-  if (busy_.load(std::memory_order_acquire)) {
+  for (int i = 0; i < kSpinRounds && busy_.load(); ++i) Pause();
+  if (busy_.load()) {
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return !busy_.load(std::memory_order_acquire); });
+    done_.wait(lock, [this] { return !busy_.load(); });
   }
   job_ = nullptr;
 }
 
 void RowWorker::loop() {
-  unsigned seen = 0;
+  unsigned seen = 0, seen_wakes = 0;
+  auto pending = [&] { return stop_.load() || generation_.load() != seen || wakes_.load() != seen_wakes; };
   for (;;) {
-    for (int i = 0; i < kSpinRounds && generation_.load(std::memory_order_acquire) == seen && !stop_.load(); ++i) {
-      Pause();
-    }
-    if (generation_.load(std::memory_order_acquire) == seen && !stop_.load()) {
+    for (int i = 0; i < kSpinRounds && !pending(); ++i) Pause();
+    if (!pending()) {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [&] { return stop_.load() || generation_.load(std::memory_order_acquire) != seen; });
+      wake_.wait(lock, pending);
     }
     if (stop_.load()) return;
-    seen = generation_.load(std::memory_order_acquire);
-    (*job_)(1);
+    if (generation_.load() != seen) {
+      seen = generation_.load();
+      (*job_)(1);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        busy_.store(false);
+      }
+      done_.notify_all();
+      continue;
+    }
+    seen_wakes = wakes_.load();
+    in_background_.store(true);
+    if (!hold_.load()) background_(hold_);
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      busy_.store(false, std::memory_order_release);
+      in_background_.store(false);
     }
-    done_.notify_one();
+    done_.notify_all();
   }
 }
 

@@ -1,8 +1,12 @@
-// A second thread that shares each large draw. The work is split into bands of rows, each
-// drawn whole by one thread (see RowRange), so the picture is the same whatever the thread
-// count and whichever thread takes a band. Draws come in quick
-// succession within a frame, so both sides spin briefly before they sleep: a sleeping thread
-// can take long to wake on a busy machine.
+// A second thread that draws beside the main thread. Two kinds of work:
+// - background work: while the main thread goes on (scripts, triangle set-up), the worker draws
+//   the draws already queued, whole and in order;
+// - a split: when the pixels are needed, the rest is shared out in bands of rows, each drawn
+//   whole by one thread (see RowRange).
+// Either way every pixel sees its primitives in order, so the picture is the same whatever the
+// thread count and whichever thread drew what. Draws come in quick succession within a frame,
+// so both sides spin briefly before they sleep: a sleeping thread can take long to wake on a
+// busy machine.
 #pragma once
 
 #include <atomic>
@@ -15,23 +19,38 @@ namespace quib::cpu {
 
 class RowWorker {
  public:
-  RowWorker();
+  // background runs on the worker each time it is woken for it; it draws what has been handed
+  // over and must return soon after `hold` becomes true.
+  using Background = std::function<void(const std::atomic<bool>& hold)>;
+  explicit RowWorker(Background background);
   ~RowWorker();
   RowWorker(const RowWorker&) = delete;
   RowWorker& operator=(const RowWorker&) = delete;
 
+  // There is new background work.
+  void wakeBackground();
+  // Returns when the worker is out of the background work and will not enter it again until
+  // releaseBackground.
+  void holdBackground();
+  void releaseBackground();
+
   // Runs job(0) on the calling thread and job(1) on the worker, and returns when both end.
+  // Background work must be held.
   void runSplit(const std::function<void(int)>& job);
 
  private:
   void loop();
 
+  Background background_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
   const std::function<void(int)>* job_ = nullptr;  // published by generation_
   std::atomic<unsigned> generation_{0};
+  std::atomic<unsigned> wakes_{0};
   std::atomic<bool> busy_{false};
+  std::atomic<bool> hold_{false};
+  std::atomic<bool> in_background_{false};
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

@@ -39,6 +39,10 @@ void ReadD3D9FaultEnvironment() {
     cpu::InjectCreationFailures(failures);
     g_creation_failures = failures;
   }
+  if (int threads = PositiveVariable("QUIB_DEVICE_THREADS")) {
+    LogPrintf("Direct3D: the software device draws with %d thread%s", threads >= 2 ? 2 : 1, threads >= 2 ? "s" : "");
+    cpu::SetDefaultDeviceThreads(threads);
+  }
 }
 
 bool CountPresentForInjectedLoss() {

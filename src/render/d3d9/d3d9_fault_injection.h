@@ -2,6 +2,8 @@
 //   QUIB_INJECT_DEVICE_LOSS=N      the device reports itself lost at the N-th present (once)
 //   QUIB_INJECT_DEVICE_FAILURES=N  the first N device creations fail
 // Tests use the device's own hooks (cpu::InjectDeviceLoss, cpu::InjectCreationFailures).
+// For measurements, the software device's thread count:
+//   QUIB_DEVICE_THREADS=1|2        threads each device draws with (default: 2 on two cores)
 #pragma once
 
 namespace quib {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <random>
+#include <thread>
 
 #include "device_scene.h"
 
@@ -191,6 +192,83 @@ TEST(CpuDeviceFastPaths, ManySpritesOnTwoThreadsMatchOneThread) {
   };
   auto reference = render(AllModes()[0]);
   for (const DeviceMode& mode : AllModes()) EXPECT_EQ(render(mode), reference) << mode.name;
+}
+
+// With two threads the worker draws queued draws while the caller goes on, and the rest is
+// shared out in bands at the flush. Overlapping translucent sprites in many draws, part drawn
+// ahead and part at the flush, give one thread's bits.
+TEST(CpuDeviceFastPaths, DrawsAheadOfTheFlushMatchOneThread) {
+  auto render = [](int threads, bool wait_for_worker) {
+    auto d = OpenDevice(200, 150, Format::kA8R8G8B8);
+    d->setThreads(threads);
+    std::mt19937 rng(99);
+    std::vector<uint32_t> texels(32 * 64);
+    for (uint32_t& t : texels) t = rng();
+    d->setTexture(0, MakeTexture(*d, 32, 64, Format::kA8R8G8B8, texels));
+    SetBlend(*d, kBlendSrcAlpha, kBlendInvSrcAlpha);
+    d->clear(kClearTarget, 0xFF102030u, 1, 0);
+    bool waited = false;
+    for (int draw = 0; draw < 40; ++draw) {
+      std::vector<Vertex> v;
+      std::vector<uint16_t> idx;
+      for (int q = 0; q < 20; ++q) {
+        // All in one corner, so every draw covers the pixels of the ones before.
+        const float x = float(rng() % 4000) / 100.0f, y = float(rng() % 3000) / 100.0f;
+        const uint32_t color = q % 2 ? 0xFFFFFFFFu : (rng() | 0x80000000u);
+        const uint16_t base = uint16_t(v.size());
+        v.push_back({x, y, 0, color, 0, 0});
+        v.push_back({x + 26.3f, y, 0, color, 26.0f / 32, 0});
+        v.push_back({x + 26.3f, y + 37.2f, 0, color, 26.0f / 32, 37.0f / 64});
+        v.push_back({x, y + 37.2f, 0, color, 0, 37.0f / 64});
+        idx.insert(idx.end(), {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3)});
+      }
+      EXPECT_EQ(DrawTriangles(*d, v, idx), Result::kOk);
+      // Half way, let the worker catch up so that the first half surely is drawn ahead.
+      if (wait_for_worker && draw == 19) {
+        while (d->drawnAhead() < 20 * 20 * 2 / 2) std::this_thread::yield();
+        waited = true;
+      }
+    }
+    EXPECT_EQ(waited, wait_for_worker);
+    std::vector<uint32_t> pixels;
+    d->readBackBuffer({0, 0, 200, 150}, pixels);
+    EXPECT_EQ(d->drawnAhead(), 0u);  // the flush hands everything back
+    return pixels;
+  };
+  const std::vector<uint32_t> one = render(1, false);
+  EXPECT_EQ(render(2, true), one);
+  EXPECT_EQ(render(2, false), one);
+}
+
+// With two threads present may return before the frame is drawn; the sink still gets every
+// frame whole, before the next frame's draws change it, and the same frames as with one thread.
+TEST(CpuDeviceFastPaths, PresentedFramesAreWholeWithTwoThreads) {
+  auto frames = [](int threads) {
+    auto d = OpenDevice(64, 48, Format::kX8R8G8B8);
+    d->setThreads(threads);
+    std::vector<std::vector<uint8_t>> shown;
+    d->setPresentSink([&](const uint8_t* bgra, int width, int height, int pitch) {
+      std::vector<uint8_t> frame;
+      for (int y = 0; y < height; ++y) frame.insert(frame.end(), bgra + y * pitch, bgra + y * pitch + width * 4);
+      shown.push_back(std::move(frame));
+    });
+    SetBlend(*d, kBlendSrcAlpha, kBlendInvSrcAlpha);
+    d->clear(kClearTarget, 0xFF000000u, 1, 0);
+    for (int frame = 0; frame < 6; ++frame) {
+      // No clear between frames: each frame draws over the last, so a frame shown late would
+      // show the next one's quads.
+      for (int q = 0; q < 30; ++q) {
+        const float x = float((frame * 7 + q * 3) % 50) + 0.25f, y = float((frame * 5 + q * 2) % 36) + 0.5f;
+        DrawQuad(*d, {x, y, x + 13.5f, y + 11.25f}, 0x80000000u | uint32_t(frame * 40 + q) << 8 | 0x3Fu);
+      }
+      EXPECT_EQ(d->present(), Result::kOk);
+    }
+    std::vector<uint32_t> last;
+    d->readBackBuffer({0, 0, 64, 48}, last);
+    EXPECT_EQ(shown.size(), 6u);
+    return shown;
+  };
+  EXPECT_EQ(frames(2), frames(1));
 }
 
 }  // namespace

@@ -1,0 +1,1 @@
+bench_sprites = 1000

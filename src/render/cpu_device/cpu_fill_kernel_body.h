@@ -1,0 +1,132 @@
+// The body of the fill fast path, written once over a vector type V and compiled once per
+// instruction set (cpu_fill_sse2.cpp, cpu_fill_avx2.cpp). It sits in an unnamed namespace so that
+// each compilation keeps its own copy: code built for AVX2 must never stand in for the SSE2 copy.
+//
+// Pixels are kept as two halves in 32-bit lanes: blue and red (mask 0x00FF00FF) and green and
+// alpha (shifted down by 8), one channel per 16-bit lane, so 16-bit multiplies serve every
+// channel. The bilinear sum is SampleTexture's: a horizontal step
+//   top = c00 * (256 - fx) + c10 * fx          (at most 255 * 256, exact in 16 bits)
+// and a vertical one, (top * (256 - fy) + bottom * fy + 32768) >> 16, done by a signed 16-bit
+// multiply-add on top and bottom biased by -32768 (the bias adds back as 32768 * 256).
+// Modulate and the blend use Mul8's rounding on 16-bit lanes. No channel sum exceeds 255, so
+// no clamp is needed.
+//
+// V provides: T, kLanes, Splat, Load, Store, And, Or, Xor, AndNot, Add16, Sub16, Mul16, Madd16,
+// Add32, MulLo32, Min32, Max32, Srl16<n>, Srl32<n>, Sra32<n>, Sll32<n>, UnpackLo16, UnpackHi16, Packs32, SpreadHigh16,
+// AllZero, Corners (each lane's texels at four byte offsets).
+#pragma once
+
+#include <cstdint>
+
+#include "render/cpu_device/cpu_fill_kernels.h"
+
+namespace quib::cpu {
+namespace {
+
+template <class V>
+inline typename V::T Mul8Lanes(typename V::T a, typename V::T b) {
+  typename V::T x = V::Add16(V::Mul16(a, b), V::Splat(0x00800080u));
+  return V::template Srl16<8>(V::Add16(x, V::template Srl16<8>(x)));
+}
+
+// (top * (256 - fy) + bottom * fy + 32768) >> 16 per 16-bit lane; wy0, wy1 hold 256 - fy and fy
+// in both halves of each lane.
+template <class V>
+inline typename V::T Vertical(typename V::T top, typename V::T bottom, typename V::T wy0, typename V::T wy1) {
+  using T = typename V::T;
+  const T bias = V::Splat(0x80008000u);
+  top = V::Xor(top, bias);
+  bottom = V::Xor(bottom, bias);
+  const T lo_w = V::UnpackLo16(wy0, wy1), hi_w = V::UnpackHi16(wy0, wy1);
+  const T offset = V::Splat((32768u * 256u) + 32768u);
+  T lo = V::template Srl32<16>(V::Add32(V::Madd16(V::UnpackLo16(top, bottom), lo_w), offset));
+  T hi = V::template Srl32<16>(V::Add32(V::Madd16(V::UnpackHi16(top, bottom), hi_w), offset));
+  return V::Packs32(lo, hi);
+}
+
+// One group of V::kLanes pixels. u and v are lane 0's texel plane values plus the rounding
+// half (32768), u_steps and v_steps each lane's offset from lane 0 (32-bit, see
+// BilinearStepsFitLanes): the texel coordinate of a lane is (u >> 16) + ((u & 0xFFFF) + step)
+// >> 16, the 8-bit fixed-point coordinate RoundShift gives.
+template <class V>
+inline void FillGroup(const BilinearSpan& s, int64_t u, int64_t v, typename V::T u_steps, typename V::T v_steps,
+                      uint32_t* dest) {
+  using T = typename V::T;
+  const T byte = V::Splat(255);
+  const T tu8 = V::Add32(V::Splat(uint32_t(u >> 16)), V::template Sra32<16>(V::Add32(V::Splat(uint32_t(u & 0xFFFF)), u_steps)));
+  const T tv8 = V::Add32(V::Splat(uint32_t(v >> 16)), V::template Sra32<16>(V::Add32(V::Splat(uint32_t(v & 0xFFFF)), v_steps)));
+  // Texel indices of the 2x2 block, clamped to the texture.
+  const T zero = V::Splat(0), one = V::Splat(1);
+  const T last_x = V::Splat(uint32_t(s.width - 1)), last_y = V::Splat(uint32_t(s.height - 1));
+  const T iu = V::template Sra32<8>(tu8), iv = V::template Sra32<8>(tv8);
+  const T x0 = V::template Sll32<2>(V::Min32(V::Max32(iu, zero), last_x));
+  const T x1 = V::template Sll32<2>(V::Min32(V::Max32(V::Add32(iu, one), zero), last_x));
+  const T pitch = V::Splat(uint32_t(s.pitch));
+  const T y0 = V::MulLo32(V::Min32(V::Max32(iv, zero), last_y), pitch);
+  const T y1 = V::MulLo32(V::Min32(V::Max32(V::Add32(iv, one), zero), last_y), pitch);
+  const T fx = V::And(tu8, byte), fy = V::And(tv8, byte);
+  T c00, c10, c01, c11;
+  V::Corners(s.texels, V::Add32(y0, x0), V::Add32(y0, x1), V::Add32(y1, x0), V::Add32(y1, x1), c00, c10, c01, c11);
+  const T alpha = V::Splat(s.texel_alpha);
+  c00 = V::Or(c00, alpha), c10 = V::Or(c10, alpha), c01 = V::Or(c01, alpha), c11 = V::Or(c11, alpha);
+
+  const T mask = V::Splat(0x00FF00FFu);
+  const T full = V::Splat(0x01000100u);
+  const T wx1 = V::Or(fx, V::template Sll32<16>(fx)), wx0 = V::Sub16(full, wx1);
+  const T wy1 = V::Or(fy, V::template Sll32<16>(fy)), wy0 = V::Sub16(full, wy1);
+  auto horizontal = [&](T left, T right) { return V::Add16(V::Mul16(left, wx0), V::Mul16(right, wx1)); };
+  T top_rb = horizontal(V::And(c00, mask), V::And(c10, mask));
+  T top_ga = horizontal(V::And(V::template Srl32<8>(c00), mask), V::And(V::template Srl32<8>(c10), mask));
+  T bottom_rb = horizontal(V::And(c01, mask), V::And(c11, mask));
+  T bottom_ga = horizontal(V::And(V::template Srl32<8>(c01), mask), V::And(V::template Srl32<8>(c11), mask));
+  T rb = Vertical<V>(top_rb, bottom_rb, wy0, wy1);
+  T ga = Vertical<V>(top_ga, bottom_ga, wy0, wy1);
+
+  if (s.color != 0xFFFFFFFFu) {
+    rb = Mul8Lanes<V>(rb, V::Splat(s.color & 0x00FF00FFu));
+    ga = Mul8Lanes<V>(ga, V::Splat((s.color >> 8) & 0x00FF00FFu));
+  }
+  const T dest_alpha = V::Splat(s.dest_alpha);
+  if (!s.blend) {
+    V::Store(dest, V::Or(V::Or(rb, V::template Sll32<8>(ga)), dest_alpha));
+    return;
+  }
+  // Transparent everywhere: the destination stays as it is (with the target's alpha bits).
+  if (V::AllZero(V::And(ga, V::Splat(0x00FF0000u)))) {
+    if (s.dest_alpha != 0) V::Store(dest, V::Or(V::Load(dest), dest_alpha));
+    return;
+  }
+  const T a = V::SpreadHigh16(ga);
+  const T inverse = V::Sub16(V::Splat(0x00FF00FFu), a);
+  const T d = V::Load(dest);
+  const T d_rb = V::And(d, mask), d_ga = V::And(V::template Srl32<8>(d), mask);
+  rb = V::Add16(Mul8Lanes<V>(rb, a), Mul8Lanes<V>(d_rb, inverse));
+  ga = V::Add16(Mul8Lanes<V>(ga, a), Mul8Lanes<V>(d_ga, inverse));
+  V::Store(dest, V::Or(V::Or(rb, V::template Sll32<8>(ga)), dest_alpha));
+}
+
+template <class V>
+void FillSpanBody(const BilinearSpan& s, uint32_t* dest, int count) {
+  using T = typename V::T;
+  constexpr int kLanes = V::kLanes;
+  alignas(32) int32_t u_steps[kLanes], v_steps[kLanes];
+  for (int k = 0; k < kLanes; ++k) u_steps[k] = int32_t(s.du * k), v_steps[k] = int32_t(s.dv * k);
+  const T u_step = V::Load(u_steps), v_step = V::Load(v_steps);
+  int64_t u = s.u + 32768, v = s.v + 32768;
+  int i = 0;
+  for (; i + kLanes <= count; i += kLanes, u += s.du * kLanes, v += s.dv * kLanes) {
+    FillGroup<V>(s, u, v, u_step, v_step, dest + i);
+  }
+  const int rest = count - i;
+  if (rest == 0) return;
+  // The last pixels go through a whole group on a copy; the lanes past the end repeat the
+  // last pixel, so that every texel read stays inside the texture.
+  for (int k = rest; k < kLanes; ++k) u_steps[k] = u_steps[rest - 1], v_steps[k] = v_steps[rest - 1];
+  alignas(32) uint32_t scratch[kLanes] = {};
+  for (int k = 0; k < rest; ++k) scratch[k] = dest[i + k];
+  FillGroup<V>(s, u, v, V::Load(u_steps), V::Load(v_steps), scratch);
+  for (int k = 0; k < rest; ++k) dest[i + k] = scratch[k];
+}
+
+}  // namespace
+}  // namespace quib::cpu

@@ -1,0 +1,81 @@
+#include "render/cpu_device/cpu_fill_kernels.h"
+
+#include "render/cpu_device/cpu_pixel.h"
+
+namespace quib::cpu {
+
+namespace {
+
+// The per-pixel definitions (SampleTexture with clamped texel indices, Modulate, BlendPixel),
+// one pixel at a time.
+void FillBilinearSpanScalar(const BilinearSpan& s, uint32_t* dest, int count) {
+  BlendState alpha_blend;
+  alpha_blend.enabled = true;
+  alpha_blend.src = kBlendSrcAlpha;
+  alpha_blend.dest = kBlendInvSrcAlpha;
+  auto clamp = [](int64_t i, int32_t size) { return i < 0 ? 0 : (i >= size ? size - 1 : i); };
+  auto texel = [&](int64_t x, int64_t y) { return Load32(s.texels + y * s.pitch + x * 4) | s.texel_alpha; };
+  int64_t u = s.u, v = s.v;
+  for (int i = 0; i < count; ++i, u += s.du, v += s.dv) {
+    const int64_t tu8 = (u + 32768) >> 16, tv8 = (v + 32768) >> 16;
+    const int64_t x0 = clamp(tu8 >> 8, s.width), x1 = clamp((tu8 >> 8) + 1, s.width);
+    const int64_t y0 = clamp(tv8 >> 8, s.height), y1 = clamp((tv8 >> 8) + 1, s.height);
+    const uint32_t fx = uint32_t(tu8 & 255), fy = uint32_t(tv8 & 255);
+    const uint32_t c00 = texel(x0, y0), c10 = texel(x1, y0), c01 = texel(x0, y1), c11 = texel(x1, y1);
+    uint32_t c = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const uint32_t top = ((c00 >> shift) & 255) * (256 - fx) + ((c10 >> shift) & 255) * fx;
+      const uint32_t bottom = ((c01 >> shift) & 255) * (256 - fx) + ((c11 >> shift) & 255) * fx;
+      c |= ((top * (256 - fy) + bottom * fy + 32768) >> 16) << shift;
+    }
+    if (s.color != 0xFFFFFFFFu) c = Modulate(c, s.color);
+    dest[i] = (s.blend ? BlendPixel(alpha_blend, c, dest[i]) : c) | s.dest_alpha;
+  }
+}
+
+SimdLevel DetectSimdLevel() {
+#if defined(QUIB_CPU_AVX2)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return SimdLevel::kAvx2;
+#endif
+#if defined(__SSE2__)
+  return SimdLevel::kSse2;
+#else
+  return SimdLevel::kScalar;
+#endif
+}
+
+}  // namespace
+
+SimdLevel BestSimdLevel() {
+  static const SimdLevel level = DetectSimdLevel();
+  return level;
+}
+
+const char* SimdLevelName(SimdLevel level) {
+  switch (level) {
+    case SimdLevel::kAvx2: return "AVX2";
+    case SimdLevel::kSse2: return "SSE2";
+    default: return "scalar";
+  }
+}
+
+bool BilinearStepsFitLanes(const BilinearSpan& span) {
+  // Eight lanes: lane 7's offset from lane 0 plus a 16-bit fraction stays below 2^31.
+  constexpr int64_t kLimit = ((int64_t(1) << 31) - (int64_t(1) << 17)) / 8;
+  return span.du > -kLimit && span.du < kLimit && span.dv > -kLimit && span.dv < kLimit;
+}
+
+void FillBilinearSpan(const BilinearSpan& span, uint32_t* dest, int count, SimdLevel level) {
+  if (count <= 0) return;
+  if (!BilinearStepsFitLanes(span)) level = SimdLevel::kScalar;
+#if defined(QUIB_CPU_AVX2)
+  if (level == SimdLevel::kAvx2) return FillBilinearSpanAvx2(span, dest, count);
+#endif
+#if defined(__SSE2__)
+  if (level != SimdLevel::kScalar) return FillBilinearSpanSse2(span, dest, count);
+#endif
+  FillBilinearSpanScalar(span, dest, count);
+}
+
+}  // namespace quib::cpu

@@ -1,0 +1,44 @@
+// The fill fast path of the software device: bilinear-filtered, flat-coloured spans of affine
+// triangles whose every sample lies inside a 32-bit texture, modulated and alpha-blended (or
+// stored) in one pass. The SIMD forms work on 4 (SSE2) or 8 (AVX2) pixels at a time; the widest
+// the processor has is chosen at run time. Every form gives the bits of the per-pixel
+// definitions: SampleTexture, Modulate and BlendPixel.
+#pragma once
+
+#include <cstdint>
+
+namespace quib::cpu {
+
+enum class SimdLevel { kScalar = 0, kSse2 = 1, kAvx2 = 2 };
+
+// The widest level this build and this processor support (checked once).
+SimdLevel BestSimdLevel();
+const char* SimdLevelName(SimdLevel level);
+
+// One run of pixels. Pixel i samples at the texel plane values u + i * du, v + i * dv
+// (kTexelPlaneBits fraction bits, texel centres on integers). Texel indices are clamped to the
+// texture, which is clamp addressing; for the other modes the caller guarantees that the 2x2
+// block of every pixel lies inside the texture, where clamping changes nothing. Texel
+// coordinates (8 fraction bits) stay within +-2^28.
+struct BilinearSpan {
+  const uint8_t* texels = nullptr;  // texel (0, 0)
+  int64_t pitch = 0;                // bytes between texel rows
+  int32_t width = 0, height = 0;    // of the texture
+  uint32_t texel_alpha = 0;         // ORed into every texel (formats without alpha)
+  int64_t u = 0, v = 0, du = 0, dv = 0;
+  uint32_t color = 0xFFFFFFFFu;     // diffuse colour the samples are modulated with
+  bool blend = true;                // SRCALPHA / INVSRCALPHA / add over dest; else a plain store
+  uint32_t dest_alpha = 0;          // ORed into every stored pixel (targets without alpha)
+};
+
+void FillBilinearSpan(const BilinearSpan& span, uint32_t* dest, int count, SimdLevel level);
+
+// Whether the SIMD forms take the span: they step coordinates in 32-bit lanes, which holds
+// unless the texture is shrunk more than about 18 times along the span.
+bool BilinearStepsFitLanes(const BilinearSpan& span);
+
+// The SIMD forms, for the dispatcher (count may be any size; BilinearStepsFitLanes holds).
+void FillBilinearSpanSse2(const BilinearSpan& span, uint32_t* dest, int count);
+void FillBilinearSpanAvx2(const BilinearSpan& span, uint32_t* dest, int count);
+
+}  // namespace quib::cpu
