@@ -1,4 +1,9 @@
-# System libraries, all from Debian packages installed by scripts/install-deps.
+# System libraries, all from Debian packages installed by scripts/install-deps. The Windows
+# build takes the libraries cross-built by scripts/build-windows instead.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/QuibWindowsDependencies.cmake)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 # The C build of Lua 5.1: engine errors never unwind through the VM (see src/script). With

@@ -3,6 +3,12 @@ add_library(quib_build_flags INTERFACE)
 target_compile_options(quib_build_flags INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Wunused
   -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
+# mingw-w64 checks printf formats against the system runtime's printf, which lacks %zu; the
+# engine is built with mingw-w64's own C99 printf instead (__USE_MINGW_ANSI_STDIO, see
+# cmake/mingw-w64-x86_64.cmake), so those checks would be wrong there. Linux builds check them.
+if(MINGW)
+  target_compile_options(quib_build_flags INTERFACE -Wno-format)
+endif()
 if(QUIB_WARNINGS_AS_ERRORS)
   target_compile_options(quib_build_flags INTERFACE -Werror)
   # GCC 12 at -O3 reports impossible overlapping copies inside std::string assignments

@@ -1,6 +1,5 @@
 #include "app/quib_main.h"
 
-#include <sys/utsname.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -21,6 +20,7 @@
 #include "net/net_manager.h"
 #include "particles/particle_random.h"
 #include "platform/instance_lock.h"
+#include "platform/system_info.h"
 #include "platform/window.h"
 #include "render/render.h"
 #include "scene/bitmap_component.h"
@@ -89,9 +89,8 @@ void LogStartBanner() {
             EngineRevisionId());
   // Games branch on the API flavour, which stays the desktop one; the real system follows.
   LogPrintf("Platform: %s", "win32");
-  struct utsname system {};
-  if (::uname(&system) == 0) {
-    LogPrintf("Operating system: %s %s %s", system.sysname, system.release, system.machine);
+  if (std::string system = OperatingSystemName(); !system.empty()) {
+    LogPrintf("Operating system: %s", system.c_str());
   }
   LogPrintf("OpenGL: %s", g_config.opengl ? "true" : "false");
   FileSystemContainer* writable = TheStorage().writable();

@@ -9,6 +9,9 @@
 // the registers, the raw stack addresses and the module map; turning it into a backtrace with
 // names happens afterwards, outside the dying process (tools/quib-symbolize, see
 // docs/crash_reports.md).
+//
+// On Windows a structured exception filter takes the signals' place and crash.dmp is a
+// minidump (MiniDumpWriteDump); the reporter is started with CreateProcess.
 #pragma once
 
 #include <string>
@@ -47,5 +50,11 @@ std::vector<std::string> CrashReporterArguments(const CrashSettings& settings, b
 
 // kCrashReporterName in the directory of the running executable; empty when unknown.
 std::string CrashReporterPathBesideExecutable();
+
+#ifdef _WIN32
+// One argument of a Windows command line, quoted so that the C runtime's parser gives it back
+// unchanged (only when it needs quotes).
+std::wstring QuoteWindowsArgument(const std::wstring& argument);
+#endif
 
 }  // namespace quib

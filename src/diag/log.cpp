@@ -1,8 +1,5 @@
 #include "diag/log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -10,6 +7,7 @@
 #include <mutex>
 
 #include "base/engine_config.h"
+#include "base/posix_compat.h"
 #include "diag/deferred_error.h"
 
 namespace quib {

@@ -1,7 +1,13 @@
 // TLS over the TCP stream, with the certificate checked against the system's trusted
 // certificates and the host name. A failed check is the connection's failure: nothing falls
 // back to plain HTTP.
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <wincrypt.h>
+#else
 #include <arpa/inet.h>
+#endif
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -23,6 +29,25 @@ std::string LastTlsError() {
   return text;
 }
 
+#ifdef _WIN32
+// Windows keeps its trusted roots in the system certificate store, not in files: they are
+// added to the context's store beside whatever SSL_CERT_FILE names.
+void AddWindowsRootCertificates(SSL_CTX* context) {
+  HCERTSTORE system_store = CertOpenSystemStoreW(0, L"ROOT");
+  if (!system_store) return;
+  X509_STORE* store = SSL_CTX_get_cert_store(context);
+  for (PCCERT_CONTEXT certificate = CertEnumCertificatesInStore(system_store, nullptr); certificate;
+       certificate = CertEnumCertificatesInStore(system_store, certificate)) {
+    const unsigned char* bytes = certificate->pbCertEncoded;
+    if (X509* x509 = d2i_X509(nullptr, &bytes, static_cast<long>(certificate->cbCertEncoded))) {
+      X509_STORE_add_cert(store, x509);
+      X509_free(x509);
+    }
+  }
+  CertCloseStore(system_store, 0);
+}
+#endif
+
 // One context for the process: peer verification on, the default trust store (which reads
 // SSL_CERT_FILE and SSL_CERT_DIR), TLS 1.2 at least.
 SSL_CTX* TheTlsContext() {
@@ -32,6 +57,9 @@ SSL_CTX* TheTlsContext() {
     SSL_CTX_set_verify(made, SSL_VERIFY_PEER, nullptr);
     SSL_CTX_set_min_proto_version(made, TLS1_2_VERSION);
     SSL_CTX_set_default_verify_paths(made);
+#ifdef _WIN32
+    AddWindowsRootCertificates(made);
+#endif
     SSL_CTX_set_mode(made, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     // Many servers end a response by closing without the TLS goodbye; the HTTP parser
     // still tells a cut body from a complete one by its length or its chunks.

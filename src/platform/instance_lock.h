@@ -1,5 +1,5 @@
-// Single instance: an exclusive lock on a file named after the product, held for the life
-// of the process.
+// Single instance: an exclusive lock on a file named after the product (a named mutex on
+// Windows), held for the life of the process.
 #pragma once
 
 #include <string>
@@ -25,7 +25,8 @@ class InstanceLock {
   static std::string LockFileName(const std::string& product_name);
 
  private:
-  int fd_ = -1;
+  int fd_ = -1;          // the lock file (Linux)
+  void* handle_ = nullptr;  // the named mutex (Windows)
   std::string path_;
 };
 

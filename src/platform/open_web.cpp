@@ -7,23 +7,11 @@
 #include <string>
 #include <thread>
 
-#include "base/ascii.h"
 #include "diag/signal_stack.h"
 
 extern char** environ;
 
 namespace quib {
-
-bool IsOpenableWebUrl(std::string_view url) {
-  size_t scheme = StartsWithIgnoringCase(url, "http://")    ? 7
-                  : StartsWithIgnoringCase(url, "https://") ? 8
-                                                            : 0;
-  if (scheme == 0 || url.size() == scheme) return false;
-  for (unsigned char c : url) {
-    if (c <= 0x20 || c == 0x7f) return false;
-  }
-  return true;
-}
 
 bool OpenWebPage(std::string_view url) {
   if (!IsOpenableWebUrl(url)) return false;

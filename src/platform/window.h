@@ -4,7 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#ifdef _WIN32
+struct HWND__;
+#else
 struct SDL_Window;
+#endif
 
 namespace quib {
 
@@ -30,7 +34,11 @@ bool VideoStarted();
 bool OpenWindow(const WindowSettings& settings, std::string& error_text);
 void CloseWindow();
 bool WindowExists();
+#ifdef _WIN32
+HWND__* WindowHandle();
+#else
 SDL_Window* WindowHandle();
+#endif
 // Minimizes the window (nothing without one).
 void MinimizeWindow();
 // The client size actually obtained, in pixels.

@@ -69,6 +69,45 @@ std::string LocateComponent(int dir_fd, const std::string& component, BeneathLoo
   return *match;
 }
 
+// The directory that relative names (the root itself for an empty relative), opened for
+// listing; -1 (logged when a link or a bad name was the cause) when it is missing.
+FileDescriptor OpenDirectoryBeneath(const std::string& root, std::string_view relative,
+                                    BeneathLookup lookup, const char* operation) {
+  if (relative.empty()) {
+    return FileDescriptor(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
+  std::optional<BeneathName> name = ResolveBeneath(root, relative, lookup, operation);
+  if (!name) return FileDescriptor();
+  return FileDescriptor(::openat(name->parent.get(), name->last.c_str(), kDirectoryFlags));
+}
+
+// As ListDirectory, for the directory open as dir_fd and the wildcard pattern.
+int ListDirectoryAt(int dir_fd, std::string_view pattern, SearchResults& results,
+                    bool want_files, bool want_directories, const std::string& shown) {
+  int copy = ::openat(dir_fd, ".", kDirectoryFlags);
+  if (copy < 0) return 0;
+  DirectoryPtr dir(::fdopendir(copy));
+  if (!dir) {
+    ::close(copy);
+    return 0;
+  }
+  std::optional<std::vector<std::string>> names = ReadDirectoryNames(dir.get());
+  if (!names) return 0;
+  int added = 0;
+  for (const std::string& name : *names) {
+    if (!MatchesDirectoryWildcard(pattern, name) || results.contains(name)) continue;
+    struct stat st;
+    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    bool is_directory = S_ISDIR(st.st_mode);
+    if (!is_directory && !S_ISREG(st.st_mode)) continue;
+    if (is_directory ? !want_directories : !want_files) continue;
+    if (!SizeFits(shown + "/" + name, st)) continue;
+    results.emplace(name, InfoOf(st));
+    ++added;
+  }
+  return added;
+}
+
 }  // namespace
 
 std::optional<BeneathName> ResolveBeneath(const std::string& root, std::string_view relative,
@@ -122,16 +161,6 @@ std::optional<BeneathName> ResolveBeneath(const std::string& root, std::string_v
   return std::nullopt;  // not reached: SplitName never returns an empty list
 }
 
-FileDescriptor OpenDirectoryBeneath(const std::string& root, std::string_view relative,
-                                    BeneathLookup lookup, const char* operation) {
-  if (relative.empty()) {
-    return FileDescriptor(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  }
-  std::optional<BeneathName> name = ResolveBeneath(root, relative, lookup, operation);
-  if (!name) return FileDescriptor();
-  return FileDescriptor(::openat(name->parent.get(), name->last.c_str(), kDirectoryFlags));
-}
-
 bool StatBeneath(const BeneathName& name, FileInfo& info) {
   struct stat st;
   if (::fstatat(name.parent.get(), name.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -157,32 +186,6 @@ FilePtr FileFromDescriptor(FileDescriptor fd, const char* mode) {
   return file;
 }
 
-int ListDirectoryAt(int dir_fd, std::string_view pattern, SearchResults& results,
-                    bool want_files, bool want_directories, const std::string& shown) {
-  int copy = ::openat(dir_fd, ".", kDirectoryFlags);
-  if (copy < 0) return 0;
-  DirectoryPtr dir(::fdopendir(copy));
-  if (!dir) {
-    ::close(copy);
-    return 0;
-  }
-  std::optional<std::vector<std::string>> names = ReadDirectoryNames(dir.get());
-  if (!names) return 0;
-  int added = 0;
-  for (const std::string& name : *names) {
-    if (!MatchesDirectoryWildcard(pattern, name) || results.contains(name)) continue;
-    struct stat st;
-    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    bool is_directory = S_ISDIR(st.st_mode);
-    if (!is_directory && !S_ISREG(st.st_mode)) continue;
-    if (is_directory ? !want_directories : !want_files) continue;
-    if (!SizeFits(shown + "/" + name, st)) continue;
-    results.emplace(name, InfoOf(st));
-    ++added;
-  }
-  return added;
-}
-
 WriteResult WriteReplacingBeneath(const BeneathName& name, const uint8_t* data, size_t size) {
   return ReplaceFileAt(name.parent.get(), name.last, data, size);
 }
@@ -193,6 +196,54 @@ WriteResult WriteAppendingBeneath(const BeneathName& name, const uint8_t* data, 
 
 bool RenameBeneath(const BeneathName& from, const BeneathName& to) {
   return RenameAt(from.parent.get(), from.last, to.parent.get(), to.last);
+}
+
+int SearchBeneath(const std::string& root, std::string_view directory, std::string_view pattern,
+                  const char* operation, SearchResults& results, bool want_files,
+                  bool want_directories) {
+  FileDescriptor dir =
+      OpenDirectoryBeneath(root, directory, BeneathLookup::kIgnoringCase, operation);
+  if (dir.get() < 0) return 0;
+  return ListDirectoryAt(dir.get(), pattern, results, want_files, want_directories,
+                         root + std::string(directory));
+}
+
+int RemoveFilesBeneath(const std::string& root, std::string_view directory,
+                       std::string_view pattern, const char* operation) {
+  FileDescriptor dir =
+      OpenDirectoryBeneath(root, directory, BeneathLookup::kIgnoringCase, operation);
+  if (dir.get() < 0) return 0;
+  SearchResults matches;
+  ListDirectoryAt(dir.get(), pattern, matches, true, false, root + std::string(directory));
+  int deleted = 0;
+  for (const auto& [file_name, info] : matches) {
+    if (::unlinkat(dir.get(), file_name.c_str(), 0) == 0) ++deleted;
+  }
+  return deleted;
+}
+
+bool DeleteBeneath(const BeneathName& name) {
+  return ::unlinkat(name.parent.get(), name.last.c_str(), 0) == 0;
+}
+
+bool CreateDirectoryBeneath(const BeneathName& name) {
+  return ::mkdirat(name.parent.get(), name.last.c_str(), kUserDirectoryMode) == 0;
+}
+
+bool RemoveDirectoryBeneath(const BeneathName& name, bool recursive) {
+  int parent = name.parent.get();
+  const char* last = name.last.c_str();
+  struct stat st;
+  if (::fstatat(parent, last, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+    // A link to a directory named itself is removed as a link, never emptied.
+    return ::fstatat(parent, last, &st, 0) == 0 && S_ISDIR(st.st_mode) &&
+           ::unlinkat(parent, last, 0) == 0;
+  }
+  if (recursive) {
+    int dir = ::openat(parent, last, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0 || !EmptyDirectory(dir)) return false;
+  }
+  return ::unlinkat(parent, last, AT_REMOVEDIR) == 0;
 }
 
 }  // namespace quib

@@ -1,12 +1,10 @@
 #include "storage/file_system_container.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <new>
 
+#include "base/posix_compat.h"
 #include "diag/log.h"
 #include "storage/os_files.h"
 #include "storage/scramble.h"
@@ -103,12 +101,8 @@ int FileSystemContainer::Search(std::string_view pattern, SearchResults& results
   if (beneath_reads_) {
     std::string name = ToContainerName(pattern);
     if (!pathOf(name, "Search")) return 0;
-    std::string directory(DirectoryPart(name));
-    FileDescriptor dir =
-        OpenDirectoryBeneath(root_, directory, BeneathLookup::kIgnoringCase, "Search");
-    if (dir.get() < 0) return 0;
-    return ListDirectoryAt(dir.get(), LastComponent(name), results, want_files,
-                           want_directories, root_ + directory);
+    return SearchBeneath(root_, DirectoryPart(name), LastComponent(name), "Search", results,
+                         want_files, want_directories);
   }
   std::optional<std::string> directory = searchDirectoryOf(pattern, "Search");
   if (!directory) return 0;
@@ -214,23 +208,13 @@ WriteResult FileSystemContainer::Replace(std::string_view name, const uint8_t* d
 bool FileSystemContainer::DeleteFile(std::string_view name) {
   // A link named itself is deleted as a link: nothing it points to is touched.
   std::optional<BeneathName> found = beneathOf(name, BeneathLookup::kExact, "DeleteFile", true);
-  return found && ::unlinkat(found->parent.get(), found->last.c_str(), 0) == 0;
+  return found && DeleteBeneath(*found);
 }
 
 int FileSystemContainer::RemoveFiles(std::string_view pattern) {
   std::string name = ToContainerName(NormalizePath(pattern));
   if (!pathOf(name, "RemoveFiles")) return 0;
-  std::string directory(DirectoryPart(name));
-  FileDescriptor dir =
-      OpenDirectoryBeneath(root_, directory, BeneathLookup::kIgnoringCase, "RemoveFiles");
-  if (dir.get() < 0) return 0;
-  SearchResults matches;
-  ListDirectoryAt(dir.get(), LastComponent(name), matches, true, false, root_ + directory);
-  int deleted = 0;
-  for (const auto& [file_name, info] : matches) {
-    if (::unlinkat(dir.get(), file_name.c_str(), 0) == 0) ++deleted;
-  }
-  return deleted;
+  return RemoveFilesBeneath(root_, DirectoryPart(name), LastComponent(name), "RemoveFiles");
 }
 
 bool FileSystemContainer::Rename(std::string_view old_name, std::string_view new_name) {
@@ -242,27 +226,13 @@ bool FileSystemContainer::Rename(std::string_view old_name, std::string_view new
 bool FileSystemContainer::CreateDirectory(std::string_view name) {
   std::optional<BeneathName> found =
       beneathOf(NormalizePath(name), BeneathLookup::kCreatingDirectories, "CreateDirectory");
-  return found && ::mkdirat(found->parent.get(), found->last.c_str(), kUserDirectoryMode) == 0;
+  return found && CreateDirectoryBeneath(*found);
 }
 
 bool FileSystemContainer::RemoveDirectory(std::string_view name, bool recursive) {
   std::optional<BeneathName> found =
       beneathOf(name, BeneathLookup::kExact, "RemoveDirectory", true);
-  if (!found) return false;
-  int parent = found->parent.get();
-  const char* last = found->last.c_str();
-  struct stat st;
-  if (::fstatat(parent, last, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
-    // A link to a directory named itself is removed as a link, never emptied.
-    return ::fstatat(parent, last, &st, 0) == 0 && S_ISDIR(st.st_mode) &&
-           ::unlinkat(parent, last, 0) == 0;
-  }
-  if (recursive) {
-    int dir = ::openat(found->parent.get(), found->last.c_str(),
-                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0 || !EmptyDirectory(dir)) return false;
-  }
-  return ::unlinkat(found->parent.get(), found->last.c_str(), AT_REMOVEDIR) == 0;
+  return found && RemoveDirectoryBeneath(*found, recursive);
 }
 
 }  // namespace quib

@@ -1,15 +1,12 @@
 #include "storage/pack_container.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <new>
 #include <optional>
 
+#include "base/posix_compat.h"
 #include "diag/log.h"
 #include "storage/archive_name_match.h"
 #include "storage/scramble.h"

@@ -10,6 +10,7 @@ namespace {
 
 int g_lose_at_present = 0;
 int g_presents = 0;
+int g_creation_failures = 0;
 
 // A positive count from the environment, else 0.
 int PositiveVariable(const char* name) {
@@ -34,7 +35,9 @@ void ReadD3D9FaultEnvironment() {
   if (g_lose_at_present > 0) LogPrintf("Direct3D: the device will be lost at present %d", g_lose_at_present);
   if (int failures = PositiveVariable("QUIB_INJECT_DEVICE_FAILURES")) {
     LogPrintf("Direct3D: the next %d device creations will fail", failures);
+    // The software device fails its own creations; the system device's are counted here.
     cpu::InjectCreationFailures(failures);
+    g_creation_failures = failures;
   }
   if (int threads = PositiveVariable("QUIB_DEVICE_THREADS")) {
     LogPrintf("Direct3D: the software device draws with %d thread%s", threads >= 2 ? 2 : 1, threads >= 2 ? "s" : "");
@@ -45,6 +48,12 @@ void ReadD3D9FaultEnvironment() {
 bool CountPresentForInjectedLoss() {
   ++g_presents;
   return g_lose_at_present > 0 && g_presents == g_lose_at_present;
+}
+
+bool TakeInjectedCreationFailure() {
+  if (g_creation_failures <= 0) return false;
+  --g_creation_failures;
+  return true;
 }
 
 }  // namespace quib

@@ -12,5 +12,8 @@ namespace quib {
 void ReadD3D9FaultEnvironment();
 // Counts a present; true when this is the one QUIB_INJECT_DEVICE_LOSS names.
 bool CountPresentForInjectedLoss();
+// For the system device (Windows): true while QUIB_INJECT_DEVICE_FAILURES has failures left,
+// counting this one.
+bool TakeInjectedCreationFailure();
 
 }  // namespace quib
