@@ -6,6 +6,8 @@ if(NOT EXISTS "${QUIB_WINDOWS_DEPS}/lib/liblua5.1.a")
   message(FATAL_ERROR "QUIB_WINDOWS_DEPS must name the prefix made by scripts/build-windows")
 endif()
 set(deps ${QUIB_WINDOWS_DEPS})
+# The few POSIX names the shared sources use that mingw-w64 lacks (see the folder's README).
+include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/windows/posix_compat)
 
 function(quib_windows_library name)
   cmake_parse_arguments(ARG "" "" "LIBS;INCLUDES;DEFINES;SYSTEM" ${ARGN})

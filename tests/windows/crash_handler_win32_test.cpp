@@ -117,7 +117,7 @@ int RunCrashChild(const char* directory) {
   settings.dump_path = base + "\\crash.dmp";
   quib::InstallCrashHandler(base + "\\faultpost.exe");
   quib::SetCrashSettings(settings);
-  volatile int* nothing = nullptr;
+  int* volatile nothing = nullptr;  // volatile: the fault happens at run time, as a real one does
   *nothing = 1;
   return 0;
 }
