@@ -32,8 +32,8 @@ quib_windows_library(PkgConfig::LIBZIP LIBS zip DEFINES ZIP_STATIC SYSTEM ZLIB::
 quib_windows_library(PkgConfig::LIBPNG LIBS png16 INCLUDES libpng16 SYSTEM ZLIB::ZLIB)
 quib_windows_library(PkgConfig::FREETYPE2 LIBS freetype INCLUDES freetype2 SYSTEM ZLIB::ZLIB)
 quib_windows_library(PkgConfig::OGG LIBS ogg)
-quib_windows_library(PkgConfig::VORBIS LIBS vorbis SYSTEM PkgConfig::OGG)
-quib_windows_library(PkgConfig::THEORADEC LIBS theoradec SYSTEM PkgConfig::OGG)
+quib_windows_library(PkgConfig::VORBIS LIBS vorbis ogg)
+quib_windows_library(PkgConfig::THEORADEC LIBS theoradec ogg)
 # OpenAL: Debian's headers (libopenal-dev); the library itself is found at run time by
 # src/sound/win32/openal_runtime.cpp.
 add_library(PkgConfig::OPENAL INTERFACE IMPORTED GLOBAL)
