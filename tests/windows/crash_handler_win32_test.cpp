@@ -117,7 +117,7 @@ int RunCrashChild(const char* directory) {
   settings.dump_path = base + "\\crash.dmp";
   quib::InstallCrashHandler(base + "\\faultpost.exe");
   quib::SetCrashSettings(settings);
-  int* volatile nothing = nullptr;  // volatile: the fault happens at run time, as a real one does
+  volatile int* volatile nothing = nullptr;  // volatile both ways: a real store at run time
   *nothing = 1;
   return 0;
 }
