@@ -1,7 +1,7 @@
 """Memory of the OpenGL back end stays flat while a headless game keeps drawing.
 
 A headless window presents nothing, so a frame that the engine does not finish itself stays
-queued in the driver; memory then grows with every frame. The sprite benchmark game draws 600
+queued in the driver; memory then grows with every frame. The benchmark game draws 600
 moving sprites of the scene tree; the peak memory of a run of 300 frames must stay within a small
 margin of the peak of a run of 100 frames.
 """
@@ -13,8 +13,8 @@ from pathlib import Path
 
 from quibgame import QUIB, GameTestCase, png_bytes
 
-# The sprite benchmark game: game objects with a bitmap component each, moved every frame.
-SPRITE_GAME = Path(__file__).resolve().parents[2] / "bench" / "sprite_game" / "game"
+# The benchmark game: game objects with a bitmap component each, moved every frame.
+BENCH_GAME = Path(__file__).resolve().parents[2] / "bench" / "game"
 
 def ball_pixel(x, y):
     """A 32 x 32 ball, alpha-blended like most game sprites."""
@@ -41,8 +41,9 @@ class OpenGLMemoryTest(GameTestCase):
         return usage.ru_maxrss
 
     def test_peak_memory_does_not_grow_with_the_frames_drawn(self):
-        shutil.copytree(SPRITE_GAME, self.game, dirs_exist_ok=True)
-        self.write("data/bench_settings.lua", "bench_sprites = 600\n")
+        shutil.copytree(BENCH_GAME, self.game, dirs_exist_ok=True)
+        self.write("data/bench_settings.lua",
+                   'bench_objects = 600\nbench_picture = "sprite.png"\nbench_mode = "objects"\n')
         with open(self.game / "config.cfg", "a") as config:
             config.write("opengl = true\n")
         self.write("data/sprite.png", png_bytes(32, 32, ball_pixel))

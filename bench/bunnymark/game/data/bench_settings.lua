@@ -1,1 +1,0 @@
-bench_sprites = 1000
