@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "render/cpu_device/cpu_pixel.h"
+#include "render/cpu_device/cpu_round.h"
 #include "render/cpu_device/cpu_span_kernels.h"
 #include "render/cpu_device/cpu_worker.h"
 
@@ -103,8 +104,7 @@ int ClipPolygon(ClipVertex* poly, int count, float guard) {
 }
 
 uint32_t RoundChannel(float c) {
-  long v = std::lround(c);
-  return uint32_t(std::clamp(v, 0L, 255L));
+  return uint32_t(std::clamp<int64_t>(RoundHalfAway(double(c)), 0, 255));
 }
 
 int64_t TwiceArea(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
@@ -535,8 +535,8 @@ void Device::buildPrimitives(const Vertex* corners, int count, bool allow_rectan
     double rhw = 1.0 / double(c.w);
     double sx = (double(c.x) * rhw + 1.0) * (viewport.width * 0.5) + viewport.x;
     double sy = (1.0 - double(c.y) * rhw) * (viewport.height * 0.5) + viewport.y;
-    s.x = std::llround(sx * 256.0);
-    s.y = std::llround(sy * 256.0);
+    s.x = RoundHalfAway(sx * 256.0);
+    s.y = RoundHalfAway(sy * 256.0);
     s.z = float(double(c.z) * rhw);
     s.rhw = rhw;
     s.tu = double(c.u) * tex_w - 0.5;
@@ -576,10 +576,7 @@ void Device::buildPrimitives(const Vertex* corners, int count, bool allow_rectan
         bool vertical_first = s[0].x == s[1].x && s[1].y == s[2].y && s[2].x == s[3].x && s[3].y == s[0].y;
         if ((horizontal_first || vertical_first) && !culled(s[0], s[1], s[2]) && !culled(s[0], s[2], s[3])) {
           Primitive p;
-          TriangleSetup second;
-          if (SetupTriangle(s[0], s[1], s[2], viewport, textured, depth, p.setup) &&
-              SetupTriangle(s[0], s[2], s[3], viewport, textured, depth, second) &&
-              p.setup.sameAttributes(second)) {
+          if (SetupRectangleAttributes(s[0], s[1], s[2], s[3], textured, depth, p.setup)) {
             int64_t left = std::min(s[0].x, s[2].x), right = std::max(s[0].x, s[2].x);
             int64_t top = std::min(s[0].y, s[2].y), bottom = std::max(s[0].y, s[2].y);
             p.rectangle = true;

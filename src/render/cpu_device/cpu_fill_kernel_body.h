@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "render/cpu_device/cpu_fill_kernels.h"
 
@@ -119,13 +120,13 @@ void FillSpanBody(const BilinearSpan& s, uint32_t* dest, int count) {
   }
   const int rest = count - i;
   if (rest == 0) return;
-  // The last pixels go through a whole group on a copy; the lanes past the end repeat the
-  // last pixel, so that every texel read stays inside the texture.
-  for (int k = rest; k < kLanes; ++k) u_steps[k] = u_steps[rest - 1], v_steps[k] = v_steps[rest - 1];
-  alignas(32) uint32_t scratch[kLanes] = {};
-  for (int k = 0; k < rest; ++k) scratch[k] = dest[i + k];
-  FillGroup<V>(s, u, v, V::Load(u_steps), V::Load(v_steps), scratch);
-  for (int k = 0; k < rest; ++k) dest[i + k] = scratch[k];
+  // The last pixels go through a whole group on a copy of their destination. The lanes past
+  // the end sample on along the span: texel indices are always clamped to the texture, so
+  // their reads stay inside it, and their results are dropped.
+  alignas(32) uint32_t scratch[kLanes];
+  std::memcpy(scratch, dest + i, size_t(rest) * 4);
+  FillGroup<V>(s, u, v, u_step, v_step, scratch);
+  std::memcpy(dest + i, scratch, size_t(rest) * 4);
 }
 
 }  // namespace
