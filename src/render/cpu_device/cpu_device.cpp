@@ -34,6 +34,9 @@ struct ClipVertex {
   float x, y, z, w;
   float c[4];  // a, r, g, b as 0..255
   float u, v;
+  // The vertex's own colour, which c rounds back to, until clipping blends colours.
+  uint32_t color;
+  bool exact_color;
 };
 
 ClipVertex Transform(const Vertex& v, const Matrix& m) {
@@ -48,6 +51,8 @@ ClipVertex Transform(const Vertex& v, const Matrix& m) {
   o.c[3] = float(v.color & 255);
   o.u = v.u;
   o.v = v.v;
+  o.color = v.color;
+  o.exact_color = true;
   return o;
 }
 
@@ -81,6 +86,8 @@ ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t) {
   for (int i = 0; i < 4; ++i) o.c[i] = a.c[i] + (b.c[i] - a.c[i]) * t;
   o.u = a.u + (b.u - a.u) * t;
   o.v = a.v + (b.v - a.v) * t;
+  o.color = 0;
+  o.exact_color = false;
   return o;
 }
 
@@ -541,7 +548,9 @@ void Device::buildPrimitives(const Vertex* corners, int count, bool allow_rectan
     s.rhw = rhw;
     s.tu = double(c.u) * tex_w - 0.5;
     s.tv = double(c.v) * tex_h - 0.5;
-    s.color = PackArgb(RoundChannel(c.c[0]), RoundChannel(c.c[1]), RoundChannel(c.c[2]), RoundChannel(c.c[3]));
+    s.color = c.exact_color ? c.color
+                            : PackArgb(RoundChannel(c.c[0]), RoundChannel(c.c[1]), RoundChannel(c.c[2]),
+                                       RoundChannel(c.c[3]));
   };
   auto culled = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
     int64_t area = TwiceArea(a, b, c);  // positive: clockwise on screen
