@@ -35,7 +35,7 @@ std::vector<uint32_t> RandomTexels(std::mt19937& rng, size_t count) {
 // a group and end anywhere in one.
 TEST(CpuFillFastPath, SpansGiveThePerPixelBits) {
   std::mt19937 rng(2024);
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 600; ++round) {
     const int w = 2 + int(rng() % 40), h = 2 + int(rng() % 40);
     const Format format = rng() % 4 ? Format::kA8R8G8B8 : Format::kX8R8G8B8;
     Surface tex(w, h, format);
@@ -47,7 +47,10 @@ TEST(CpuFillFastPath, SpansGiveThePerPixelBits) {
     sampler.surface = &tex;
     // Clamp addressing: the run may start and end outside the texture. Otherwise start and
     // end inside (texel plane units, 24 fraction bits), so every pixel's 2x2 block lies inside.
-    const bool clamp = rng() % 2 == 0;
+    // Some runs step one texel per pixel along a row (the unscaled sprite), which has a form of
+    // its own; under clamping they may run off the texture at either end.
+    const bool texel_steps = rng() % 3 == 0;
+    const bool clamp = texel_steps || rng() % 2 == 0;
     sampler.address_u = sampler.address_v = clamp ? kAddressClamp : kAddressWrap;
     const int count = 1 + int(rng() % 70);
     auto coordinate = [&](int size) {
@@ -65,6 +68,7 @@ TEST(CpuFillFastPath, SpansGiveThePerPixelBits) {
     span.v = v0;
     span.du = count > 1 ? (u1 - u0) / (count - 1) : 0;
     span.dv = count > 1 ? (v1 - v0) / (count - 1) : 0;
+    if (texel_steps) span.du = int64_t(1) << 24, span.dv = 0;
     span.color = rng() % 3 == 0 ? 0xFFFFFFFFu : uint32_t(rng());
     span.blend = rng() % 5 != 0;
     span.dest_alpha = rng() % 2 ? 0xFF000000u : 0;
