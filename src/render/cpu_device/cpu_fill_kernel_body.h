@@ -150,14 +150,18 @@ void FillRun(const BilinearSpan& s, uint32_t* dest, int count) {
   std::memcpy(dest + i, scratch, size_t(rest) * 4);
 }
 
-// Pixels first to first + count of s.
+// Pixels first to first + count of s; a pixel or two take the scalar form.
 template <class V>
 void FillPart(const BilinearSpan& s, uint32_t* dest, int first, int count) {
   if (count <= 0) return;
   BilinearSpan part = s;
   part.u += s.du * first;
   part.v += s.dv * first;
-  FillRun<V>(part, dest + first, count);
+  if (count <= 2) {
+    FillBilinearSpanScalar(part, dest + first, count);
+  } else {
+    FillRun<V>(part, dest + first, count);
+  }
 }
 
 template <class V>
@@ -177,18 +181,31 @@ void FillSpanBody(const BilinearSpan& s, uint32_t* dest, int count) {
       // Pixel head + k reads texels up to iu + head + k + 1, which must be inside.
       const int64_t room = std::max<int64_t>(0, std::min<int64_t>(s.width - 1 - (iu + head), count - head));
       const int body = int(room) / kLanes * kLanes;
-      if (body > 0) {
+      const uint8_t* row0 = s.texels + iv * s.pitch + (iu + head) * 4;
+      const uint8_t* row1 = row0 + s.pitch;
+      // The last few pixels inside take a whole group on a copy of their destination when the
+      // group's loads stay inside the texture's memory (the texels past the run are dropped).
+      const int rest = int(room) - body;
+      const bool rest_loads_inside =
+          rest > 0 && (row1 - s.texels) + int64_t(body + kLanes + 1) * 4 <= s.pitch * s.height;
+      if (body > 0 || rest_loads_inside) {
         FillPart<V>(s, dest, 0, head);
         const uint32_t fx = uint32_t(tu8 & 255), fy = uint32_t(tv8 & 255);
         const T full = V::Splat(0x01000100u);
         const T wx1 = V::Splat(fx | fx << 16), wx0 = V::Sub16(full, wx1);
         const T wy1 = V::Splat(fy | fy << 16), wy0 = V::Sub16(full, wy1);
-        const uint8_t* row0 = s.texels + iv * s.pitch + (iu + head) * 4;
-        const uint8_t* row1 = row0 + s.pitch;
         for (int k = 0; k < body; k += kLanes) {
           StepGroup<V>(s, row0 + k * 4, row1 + k * 4, wx0, wx1, wy0, wy1, dest + head + k);
         }
-        FillPart<V>(s, dest, head + body, count - head - body);
+        int done = head + body;
+        if (rest_loads_inside) {
+          alignas(32) uint32_t scratch[kLanes];
+          std::memcpy(scratch, dest + done, size_t(rest) * 4);
+          StepGroup<V>(s, row0 + body * 4, row1 + body * 4, wx0, wx1, wy0, wy1, scratch);
+          std::memcpy(dest + done, scratch, size_t(rest) * 4);
+          done += rest;
+        }
+        FillPart<V>(s, dest, done, count - done);
         return;
       }
     }

@@ -8,8 +8,6 @@ namespace {
 
 constexpr int kScalarRun = 2;
 
-// The per-pixel definitions (SampleTexture with clamped texel indices, Modulate, BlendPixel),
-// one pixel at a time.
 // BlendPixel under SRCALPHA / INVSRCALPHA / add: per channel Mul8(s, a) + Mul8(d, 255 - a),
 // which never exceeds 255.
 uint32_t BlendOver(uint32_t c, uint32_t d) {
@@ -23,6 +21,10 @@ uint32_t BlendOver(uint32_t c, uint32_t d) {
   return out;
 }
 
+}  // namespace
+
+// The per-pixel definitions (SampleTexture with clamped texel indices, Modulate, BlendPixel),
+// one pixel at a time.
 void FillBilinearSpanScalar(const BilinearSpan& s, uint32_t* dest, int count) {
   auto clamp = [](int64_t i, int32_t size) { return i < 0 ? 0 : (i >= size ? size - 1 : i); };
   auto texel = [&](int64_t x, int64_t y) { return Load32(s.texels + y * s.pitch + x * 4) | s.texel_alpha; };
@@ -43,6 +45,8 @@ void FillBilinearSpanScalar(const BilinearSpan& s, uint32_t* dest, int count) {
     dest[i] = (s.blend ? BlendOver(c, dest[i]) : c) | s.dest_alpha;
   }
 }
+
+namespace {
 
 SimdLevel DetectSimdLevel() {
 #if defined(QUIB_CPU_AVX2)

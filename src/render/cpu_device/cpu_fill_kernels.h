@@ -38,6 +38,8 @@ void FillBilinearSpan(const BilinearSpan& span, uint32_t* dest, int count, SimdL
 // unless the texture is shrunk more than about 18 times along the span.
 bool BilinearStepsFitLanes(const BilinearSpan& span);
 
+// The scalar form, for the dispatcher and for the few pixels around a SIMD form's groups.
+void FillBilinearSpanScalar(const BilinearSpan& span, uint32_t* dest, int count);
 // The SIMD forms, for the dispatcher (count may be any size; BilinearStepsFitLanes holds).
 void FillBilinearSpanSse2(const BilinearSpan& span, uint32_t* dest, int count);
 void FillBilinearSpanAvx2(const BilinearSpan& span, uint32_t* dest, int count);
