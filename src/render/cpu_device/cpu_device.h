@@ -98,9 +98,10 @@ class Device {
   Result readBackBuffer(const Rect& rect, std::vector<uint32_t>& argb);
   const Surface& backBuffer();
 
-  // With two threads, draws are queued: the worker draws them in the background as they come,
-  // and what is left is shared between both threads when something needs the pixels: present,
-  // read-back, clear, a change of target, a texture lock, reset. This draws them now.
+  // With two threads, draws are queued (with copies of their vertices and indices): the worker
+  // sets them up and draws them in the background as they come, and what is left is shared
+  // between both threads when something needs the pixels: present, read-back, clear, a change
+  // of target, a texture lock, reset. This draws them now.
   void flushDraws();
 
   // Shows the back buffer through the sink. kDeviceLost when the device is lost. With two
