@@ -292,9 +292,9 @@ void FillSpan(const DrawContext& ctx, const TriangleSetup& t, int x, int y, int 
   general(b, n);
 }
 
-void ProcessSpan(const DrawContext& ctx, const TriangleSetup& t, int y, int x0, int x1) {
+// fill_fast: TakesFillFastPath(ctx, t), decided once per primitive.
+void ProcessSpan(const DrawContext& ctx, const TriangleSetup& t, int y, int x0, int x1, bool fill_fast) {
   uint32_t colors[kChunk];
-  const bool fill_fast = TakesFillFastPath(ctx, t);
   for (int x = x0; x < x1; x += kChunk) {
     int n = std::min(kChunk, x1 - x);
     if (fill_fast) {
@@ -434,11 +434,12 @@ bool SetupRectangleAttributes(const ScreenVertex& a, const ScreenVertex& b, cons
 }
 
 void DrawTriangle(const DrawContext& ctx, const TriangleSetup& t, RowRange rows) {
+  const bool fill_fast = ctx.fast_paths && TakesFillFastPath(ctx, t);
   for (int y = std::max(t.min_y, rows.y0), end = std::min(t.max_y, rows.y1); y < end; ++y) {
     if (ctx.fast_paths) {
       int x0, x1;
       RowSpan(t, y, x0, x1);
-      if (x0 < x1) ProcessSpan(ctx, t, y, x0, x1);
+      if (x0 < x1) ProcessSpan(ctx, t, y, x0, x1, fill_fast);
     } else {
       for (int x = t.min_x; x < t.max_x; ++x) {
         if (Covered(t, x, y)) ShadePixel(ctx, t, x, y);
@@ -449,9 +450,10 @@ void DrawTriangle(const DrawContext& ctx, const TriangleSetup& t, RowRange rows)
 
 void DrawRectangle(const DrawContext& ctx, const TriangleSetup& t, int x0, int x1, int y0, int y1,
                    RowRange rows) {
+  const bool fill_fast = ctx.fast_paths && TakesFillFastPath(ctx, t);
   for (int y = std::max(y0, rows.y0), end = std::min(y1, rows.y1); y < end; ++y) {
     if (ctx.fast_paths) {
-      ProcessSpan(ctx, t, y, x0, x1);
+      ProcessSpan(ctx, t, y, x0, x1, fill_fast);
     } else {
       for (int x = x0; x < x1; ++x) ShadePixel(ctx, t, x, y);
     }
