@@ -294,23 +294,18 @@ void LuaClass::callNamedCallbacks(const char* name, const ScriptCallback& callba
   if (named) LuaCallProtected(2, 0, kCallbackTag, __FILE__, __LINE__);
 }
 
-LuaObjectBlock* LuaClass::PushNewLuaTable(lua_State* state, const char* class_name,
-                                          int method_count) {
-  EnsureStack(state, 4);
+LuaObjectBlock* LuaClass::PushNewLuaTable(lua_State* state, int metatable, int method_count) {
+  EnsureStack(state, 3);
+  metatable = metatable < 0 ? lua_gettop(state) + metatable + 1 : metatable;
   // Field 0 lives in the hash part with the methods: the table never grows while they are
   // stored.
   lua_createtable(state, 0, method_count + 1);
-  lua_pushnumber(state, 0);
   auto* block = static_cast<LuaObjectBlock*>(lua_newuserdata(state, sizeof(LuaObjectBlock)));
   block->tag = kLuaObjectTag;
   block->id = 0;
-  luaL_getmetatable(state, class_name);
-  if (!lua_istable(state, -1)) {
-    lua_pop(state, 3);
-    QUIB_ERROR("Lua class %s is not registered", class_name);
-  }
+  lua_pushvalue(state, metatable);
   lua_setmetatable(state, -2);
-  lua_rawset(state, -3);
+  lua_rawseti(state, -2, 0);
   return block;
 }
 

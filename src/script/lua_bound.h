@@ -105,10 +105,9 @@ class LuaClass {
                                  LuaClass* target, LuaClass* sender);
 
   // Pushes a new object table with room for method_count more fields: field 0 = a new block
-  // with the class metatable (which must exist: the class is registered).
+  // with the class metatable found at stack index metatable.
   // Used by the class binding (luna.h); the block names no object until attachLuaBlock.
-  static LuaObjectBlock* PushNewLuaTable(lua_State* state, const char* class_name,
-                                         int method_count);
+  static LuaObjectBlock* PushNewLuaTable(lua_State* state, int metatable, int method_count);
   // The class binding's shared method lists, kept in the registry under key: the pairs
   // (name, closure) at positions 2i-1 and 2i. Pushes the list and answers true when it
   // exists, else pushes nil and answers false.

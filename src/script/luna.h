@@ -143,10 +143,9 @@ int& LuaMethodCount() {
 template <class T, class Make>
 T* PushNewLuaObjectTable(lua_State* state, Make make) {
   PushLuaClassMetatable<T>(state);
-  lua_pop(state, 1);
   bool built = LuaClass::PushMethodTable(state, LuaMethodTableKey<T>());
   LuaObjectBlock* block =
-      LuaClass::PushNewLuaTable(state, T::kLuaClassName, built ? LuaMethodCount<T>() : 0);
+      LuaClass::PushNewLuaTable(state, -2, built ? LuaMethodCount<T>() : 0);
   T* object = make();
   object->attachLuaBlock(block);
   if (!built) {
@@ -154,7 +153,9 @@ T* PushNewLuaObjectTable(lua_State* state, Make make) {
     lua_replace(state, -3);
   }
   LuaClass::CopyMethods(state, -2, -1, LuaMethodCount<T>());
-  lua_remove(state, -2);
+  // Metatable and method list go; the object table stays.
+  lua_replace(state, -3);
+  lua_pop(state, 1);
   return object;
 }
 
