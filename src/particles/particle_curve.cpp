@@ -35,8 +35,9 @@ void ParticleCurve::evaluate(int64_t t, float out[3]) const {
     if (previous.time_ms == t) {
       result = &previous;
     } else {
-      float f = static_cast<float>(t - previous.time_ms) /
-                static_cast<float>(next.time_ms - previous.time_ms);
+      // Key times may lie at the ends of the int range: the span is taken in 64 bits.
+      int64_t span = static_cast<int64_t>(next.time_ms) - previous.time_ms;
+      float f = static_cast<float>(t - previous.time_ms) / static_cast<float>(span);
       for (int i = 0; i < 3; ++i) {
         out[i] = previous.value[i] + (next.value[i] - previous.value[i]) * f;
       }

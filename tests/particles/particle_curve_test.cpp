@@ -2,6 +2,7 @@
 // and the particle random numbers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "particles/particle.h"
@@ -59,6 +60,15 @@ TEST(ParticleCurve, AKeyInsideTheCurveIsHitExactlyAndAKeyAtAnExistingTimeReplace
   curve.setKey({300, {3}});
   EXPECT_EQ(curve.keys.size(), 3u);
   EXPECT_FLOAT_EQ(curve.evaluate1(300), 3);
+}
+
+TEST(ParticleCurve, KeysAtTheEndsOfTheTimeRangeInterpolate) {
+  // A particle file may key a curve at any int time; the span between the keys is wider than
+  // an int holds.
+  ParticleCurve curve = Curve({{INT32_MIN, {0}}, {INT32_MAX, {10}}});
+  EXPECT_FLOAT_EQ(curve.evaluate1(0), 5);
+  EXPECT_FLOAT_EQ(curve.evaluate1(INT32_MIN), 0);
+  EXPECT_FLOAT_EQ(curve.evaluate1(INT32_MAX), 10);
 }
 
 TEST(ParticleCurve, KeepsSixteenKeysAndIgnoresFurtherNewTimes) {
