@@ -1,12 +1,11 @@
 #include "net/net_job.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <vector>
 
 #include "base/frame_timer.h"
 #include "diag/log.h"
+#include "net/base64.h"
 #include "net/http_error.h"
 #include "net/url.h"
 
@@ -17,13 +16,7 @@ namespace {
 int64_t g_last_job_id = 0;
 
 std::string BasicAuthorization(const std::string& user, const std::string& password) {
-  std::string credentials = user + ":" + password;
-  std::vector<unsigned char> encoded(4 * ((credentials.size() + 2) / 3) + 1);
-  int length = EVP_EncodeBlock(encoded.data(),
-                               reinterpret_cast<const unsigned char*>(credentials.data()),
-                               static_cast<int>(credentials.size()));
-  return "Basic " + std::string(reinterpret_cast<const char*>(encoded.data()),
-                                static_cast<size_t>(length));
+  return "Basic " + Base64Encode(user + ":" + password);
 }
 
 }  // namespace

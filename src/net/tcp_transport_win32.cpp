@@ -10,6 +10,7 @@
 
 #include "net/http_error.h"
 #include "net/tcp_transport.h"
+#include "net/winsock_errors.h"
 
 namespace quib::http {
 
@@ -40,25 +41,6 @@ void StartWinsock() {
   });
 }
 
-// The errno of a Winsock error, for the engine's socket error texts.
-int ErrnoOf(int wsa_error) {
-  switch (wsa_error) {
-    case WSAEINTR: return EINTR;
-    case WSAEACCES: return EACCES;
-    case WSAEWOULDBLOCK: return EWOULDBLOCK;
-    case WSAEINPROGRESS: return EINPROGRESS;
-    case WSAECONNREFUSED: return ECONNREFUSED;
-    case WSAECONNRESET: return ECONNRESET;
-    case WSAECONNABORTED: return ECONNABORTED;
-    case WSAETIMEDOUT: return ETIMEDOUT;
-    case WSAENETUNREACH: return ENETUNREACH;
-    case WSAEHOSTUNREACH: return EHOSTUNREACH;
-    case WSAENOTCONN: return ENOTCONN;
-    case WSAEADDRNOTAVAIL: return EADDRNOTAVAIL;
-    default: return EIO;
-  }
-}
-
 std::unique_ptr<NameLookup> StartLookup(const std::string& host) {
   auto lookup = std::make_unique<NameLookup>();
   std::shared_ptr<NameLookup::Shared> shared = lookup->shared;
@@ -83,12 +65,12 @@ int StartConnect(const in_addr& host_address, int port) {
   address.sin_port = htons(static_cast<u_short>(port));
   address.sin_addr = host_address;
   SOCKET socket = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-  if (socket == INVALID_SOCKET) throw Wobbly("socket()", ErrnoOf(WSAGetLastError()));
+  if (socket == INVALID_SOCKET) throw Wobbly("socket()", ErrnoOfWinsockError(WSAGetLastError()));
   u_long non_blocking = 1;
   if (ioctlsocket(socket, FIONBIO, &non_blocking) != 0 ||
       (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
        WSAGetLastError() != WSAEWOULDBLOCK)) {
-    int error = ErrnoOf(WSAGetLastError());
+    int error = ErrnoOfWinsockError(WSAGetLastError());
     closesocket(socket);
     throw Wobbly("connect()", error);
   }
@@ -119,14 +101,14 @@ bool TcpTransport::Progress() {
   }
   WSAPOLLFD poll_entry{static_cast<SOCKET>(socket_), POLLOUT, 0};
   int ready = WSAPoll(&poll_entry, 1, 0);
-  if (ready < 0) throw Wobbly("select", ErrnoOf(WSAGetLastError()));
+  if (ready < 0) throw Wobbly("select", ErrnoOfWinsockError(WSAGetLastError()));
   if (ready == 0) return false;
   int error = 0;
   int size = sizeof error;
   if (getsockopt(static_cast<SOCKET>(socket_), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0) {
     error = WSAGetLastError();
   }
-  if (error != 0) throw Wobbly("connect()", ErrnoOf(error));
+  if (error != 0) throw Wobbly("connect()", ErrnoOfWinsockError(error));
   connected_ = true;
   return true;
 }
@@ -137,7 +119,7 @@ size_t TcpTransport::Write(const unsigned char* data, size_t count) {
   if (sent >= 0) return static_cast<size_t>(sent);
   int error = WSAGetLastError();
   if (error == WSAEWOULDBLOCK || error == WSAEINTR) return 0;
-  throw Wobbly("send()", ErrnoOf(error));
+  throw Wobbly("send()", ErrnoOfWinsockError(error));
 }
 
 long TcpTransport::Read(unsigned char* buffer, size_t capacity) {
@@ -146,7 +128,7 @@ long TcpTransport::Read(unsigned char* buffer, size_t capacity) {
   if (received >= 0) return received;
   int error = WSAGetLastError();
   if (error == WSAEWOULDBLOCK || error == WSAEINTR) return -1;
-  throw Wobbly("recv()", ErrnoOf(error));
+  throw Wobbly("recv()", ErrnoOfWinsockError(error));
 }
 
 std::unique_ptr<TcpTransport> ConnectTcp(const std::string& host, int port) {

@@ -12,6 +12,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "net/http_error.h"
@@ -46,19 +47,38 @@ void AddWindowsRootCertificates(SSL_CTX* context) {
   }
   CertCloseStore(system_store, 0);
 }
+
+// OpenSSL's compiled-in folder for its configuration and certificates is a path of the machine
+// the engine was built on; on a player's machine anyone may create it on the current drive
+// and plant a configuration or a trusted certificate there. So the configuration is never
+// read, and besides the system store only the files the player's environment names
+// (SSL_CERT_FILE, SSL_CERT_DIR) are trusted.
+void AddCertificatesNamedByEnvironment(SSL_CTX* context) {
+  const char* file = std::getenv(X509_get_default_cert_file_env());
+  const char* dir = std::getenv(X509_get_default_cert_dir_env());
+  if ((file && *file) || (dir && *dir)) {
+    SSL_CTX_load_verify_locations(context, file && *file ? file : nullptr,
+                                  dir && *dir ? dir : nullptr);
+  }
+}
 #endif
 
 // One context for the process: peer verification on, the default trust store (which reads
 // SSL_CERT_FILE and SSL_CERT_DIR), TLS 1.2 at least.
 SSL_CTX* TheTlsContext() {
   static SSL_CTX* context = [] {
+#ifdef _WIN32
+    OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+#endif
     SSL_CTX* made = SSL_CTX_new(TLS_client_method());
     if (!made) return made;
     SSL_CTX_set_verify(made, SSL_VERIFY_PEER, nullptr);
     SSL_CTX_set_min_proto_version(made, TLS1_2_VERSION);
-    SSL_CTX_set_default_verify_paths(made);
 #ifdef _WIN32
+    AddCertificatesNamedByEnvironment(made);
     AddWindowsRootCertificates(made);
+#else
+    SSL_CTX_set_default_verify_paths(made);
 #endif
     SSL_CTX_set_mode(made, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     // Many servers end a response by closing without the TLS goodbye; the HTTP parser

@@ -234,7 +234,11 @@ void GameClass::updateScheduledCalls(float dt) {
 int GameClass::luaSetup(lua_State* state) {
   if (lua_gettop(state) < 2) lua_settop(state, 2);
   lua_pushvalue(state, 2);
-  setupFromTable(state);
+  {
+    // The classes read some thirty keys; a settings table names a few.
+    LuaSettingsKeys present(state, -1);
+    setupFromTable(state);
+  }
   lua_pop(state, 1);
   updateWorldTransform();
   return 0;

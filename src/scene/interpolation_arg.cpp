@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "script/lua_base.h"
+
 namespace quib {
 
 bool ApplyInterpolationArg(lua_State* state, int index, Interpolator& target) {
@@ -19,9 +21,7 @@ bool ApplyInterpolationArg(lua_State* state, int index, Interpolator& target) {
 }
 
 bool ApplyInterpolationField(lua_State* state, const char* key, Interpolator& target) {
-  if (!lua_istable(state, -1)) return false;
-  lua_pushstring(state, key);
-  lua_rawget(state, -2);
+  if (!LuaSettingsKeys::MayHold(state, key) || !LuaTablePushField(state, key)) return false;
   bool changed = ApplyInterpolationArg(state, -1, target);
   lua_pop(state, 1);
   return changed;

@@ -72,5 +72,37 @@ double LuaTableGetNumber(lua_State* state, const char* key);
 // The number truncated toward zero and saturated to the int range (SaturatedInt); 0 as above.
 int LuaTableGetInt(lua_State* state, const char* key);
 bool LuaTableGetBoolean(lua_State* state, const char* key);
+// Pushes table[key] (raw) of the table on top and answers true, or pushes nothing and answers
+// false when the top value is not a table. The readers above are built on it.
+bool LuaTablePushField(lua_State* state, const char* key);
+
+// While a LuaSettingsKeys lives, the readers look a key up in the table at index only when
+// the table holds a string key of that text: every other key reads as absent (nil) without
+// becoming a Lua string first. A settings table names a few of the many keys a class reads,
+// so a setup pass costs little more than its present keys. The keys are listed once, when
+// the scope starts; the table must not change while the scope lives (the readers run no Lua
+// code). Other tables, and tables with more keys than are listed, are read as usual. Scopes
+// nest; main thread only.
+class LuaSettingsKeys {
+ public:
+  LuaSettingsKeys(lua_State* state, int index);
+  ~LuaSettingsKeys();
+  LuaSettingsKeys(const LuaSettingsKeys&) = delete;
+  LuaSettingsKeys& operator=(const LuaSettingsKeys&) = delete;
+
+  // False when the scope's table is on top of the stack and holds no string key `key`.
+  static bool MayHold(lua_State* state, const char* key);
+
+ private:
+  static constexpr int kMaxKeys = 16;
+  struct Key {
+    const char* text;
+    size_t size;
+  };
+  const void* table_ = nullptr;  // null: every key may be present
+  int count_ = 0;
+  Key keys_[kMaxKeys];
+  LuaSettingsKeys* outer_;
+};
 
 }  // namespace quib

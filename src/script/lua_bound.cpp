@@ -1,6 +1,7 @@
 #include "script/lua_bound.h"
 
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 #include "diag/log.h"
 #include "script/lua_base.h"
@@ -10,14 +11,57 @@ namespace {
 
 constexpr const char* kCallbackTag = "LuaClass::callLuaFunction";
 
-// Every object that has a block, by its number. Numbers are never reused, so a block that
-// outlives its object finds nothing here. Main thread only, like all Lua work.
+// Every object that has a block, by its number. A number is a slot of this table (low 32
+// bits) and the slot's generation (high 32 bits, from 1); a slot freed by a deleted object is
+// reused under the next generation, and a slot whose generation ran out is never reused, so
+// no number is ever given twice and a block that outlives its object finds nothing here.
+// Finding an object is one index and one comparison. Main thread only, like all Lua work.
 // Never destroyed, so objects deleted during the process's exit still find it.
-std::unordered_map<uint64_t, LuaClass*>& LiveObjects() {
-  static auto* objects = new std::unordered_map<uint64_t, LuaClass*>();
+class LiveObjectTable {
+ public:
+  uint64_t add(LuaClass* object) {
+    uint32_t index;
+    if (!free_.empty()) {
+      index = free_.back();
+      free_.pop_back();
+    } else {
+      index = static_cast<uint32_t>(slots_.size());
+      slots_.push_back({0, nullptr});
+    }
+    Slot& slot = slots_[index];
+    ++slot.generation;
+    slot.object = object;
+    return (static_cast<uint64_t>(slot.generation) << 32) | index;
+  }
+
+  void remove(uint64_t id) {
+    uint32_t index = static_cast<uint32_t>(id);
+    if (index >= slots_.size() || slots_[index].generation != id >> 32) return;
+    Slot& slot = slots_[index];
+    slot.object = nullptr;
+    if (slot.generation != UINT32_MAX) free_.push_back(index);
+  }
+
+  LuaClass* find(uint64_t id) const {
+    uint32_t index = static_cast<uint32_t>(id);
+    if (index >= slots_.size()) return nullptr;
+    const Slot& slot = slots_[index];
+    return slot.generation == id >> 32 ? slot.object : nullptr;
+  }
+
+ private:
+  struct Slot {
+    uint32_t generation;  // 0: never used
+    LuaClass* object;     // null while free
+  };
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> free_;
+};
+
+LiveObjectTable& LiveObjects() {
+  static auto* objects = new LiveObjectTable();
   return *objects;
 }
-uint64_t g_last_object_id = 0;
 
 // Its address keys the registry's table of anchors: anchors[object address] = the userdata
 // of an engine-owned object, which keeps it from being collected.
@@ -86,8 +130,7 @@ LuaObjectBlock* LuaToObjectBlock(lua_State* state, int index) {
 
 LuaClass* LuaBlockObject(const LuaObjectBlock* block) {
   if (!block || block->id == 0) return nullptr;
-  auto found = LiveObjects().find(block->id);
-  return found == LiveObjects().end() ? nullptr : found->second;
+  return LiveObjects().find(block->id);
 }
 
 LuaClass* LuaToObject(lua_State* state, int index) {
@@ -101,7 +144,7 @@ LuaClass* LuaToObject(lua_State* state, int index) {
 LuaClass::~LuaClass() {
   unbindLuaObject();
   // Every block that names this object reads as deleted from now on.
-  if (lua_id_) LiveObjects().erase(lua_id_);
+  if (lua_id_) LiveObjects().remove(lua_id_);
 }
 
 void LuaClass::registerLuaMethods(lua_State*) {}
@@ -251,23 +294,18 @@ void LuaClass::callNamedCallbacks(const char* name, const ScriptCallback& callba
   if (named) LuaCallProtected(2, 0, kCallbackTag, __FILE__, __LINE__);
 }
 
-LuaObjectBlock* LuaClass::PushNewLuaTable(lua_State* state, const char* class_name,
-                                          int method_count) {
-  EnsureStack(state, 4);
+LuaObjectBlock* LuaClass::PushNewLuaTable(lua_State* state, int metatable, int method_count) {
+  EnsureStack(state, 3);
+  metatable = metatable < 0 ? lua_gettop(state) + metatable + 1 : metatable;
   // Field 0 lives in the hash part with the methods: the table never grows while they are
   // stored.
   lua_createtable(state, 0, method_count + 1);
-  lua_pushnumber(state, 0);
   auto* block = static_cast<LuaObjectBlock*>(lua_newuserdata(state, sizeof(LuaObjectBlock)));
   block->tag = kLuaObjectTag;
   block->id = 0;
-  luaL_getmetatable(state, class_name);
-  if (!lua_istable(state, -1)) {
-    lua_pop(state, 3);
-    QUIB_ERROR("Lua class %s is not registered", class_name);
-  }
+  lua_pushvalue(state, metatable);
   lua_setmetatable(state, -2);
-  lua_rawset(state, -3);
+  lua_rawseti(state, -2, 0);
   return block;
 }
 
@@ -281,36 +319,38 @@ bool LuaClass::PushMethodTable(lua_State* state, const void* key) {
 }
 
 int LuaClass::BuildMethodTable(lua_State* state, const void* key, LuaClass* object) {
-  EnsureStack(state, 4);
+  EnsureStack(state, 5);
   lua_newtable(state);
   object->registerLuaMethods(state);
+  // Kept as a list of pairs (name at 2i-1, closure at 2i): copying reads it by position,
+  // which costs far less than walking a hash table with lua_next.
   int count = 0;
+  lua_newtable(state);
   lua_pushnil(state);
-  while (lua_next(state, -2)) {
-    lua_pop(state, 1);
+  while (lua_next(state, -3)) {
+    lua_pushvalue(state, -2);
+    lua_rawseti(state, -4, 2 * count + 1);
+    lua_rawseti(state, -3, 2 * count + 2);
     ++count;
   }
+  lua_remove(state, -2);
   SetRegistryEntry(state, key, -1);
   return count;
 }
 
-void LuaClass::CopyMethods(lua_State* state, int from, int to) {
-  EnsureStack(state, 3);
+void LuaClass::CopyMethods(lua_State* state, int from, int to, int count) {
+  EnsureStack(state, 2);
   from = from < 0 ? lua_gettop(state) + from + 1 : from;
   to = to < 0 ? lua_gettop(state) + to + 1 : to;
-  lua_pushnil(state);
-  while (lua_next(state, from)) {
-    lua_pushvalue(state, -2);
-    lua_insert(state, -2);
+  for (int i = 1; i < 2 * count; i += 2) {
+    lua_rawgeti(state, from, i);
+    lua_rawgeti(state, from, i + 1);
     lua_rawset(state, to);
   }
 }
 
 void LuaClass::attachLuaBlock(LuaObjectBlock* block) {
-  if (lua_id_ == 0) {
-    lua_id_ = ++g_last_object_id;
-    LiveObjects()[lua_id_] = this;
-  }
+  if (lua_id_ == 0) lua_id_ = LiveObjects().add(this);
   block->id = lua_id_;
 }
 

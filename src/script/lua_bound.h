@@ -105,18 +105,18 @@ class LuaClass {
                                  LuaClass* target, LuaClass* sender);
 
   // Pushes a new object table with room for method_count more fields: field 0 = a new block
-  // with the class metatable (which must exist: the class is registered).
+  // with the class metatable found at stack index metatable.
   // Used by the class binding (luna.h); the block names no object until attachLuaBlock.
-  static LuaObjectBlock* PushNewLuaTable(lua_State* state, const char* class_name,
-                                         int method_count);
-  // The class binding's shared method tables, kept in the registry under key. Pushes the
-  // table and answers true when it exists, else pushes nil and answers false.
+  static LuaObjectBlock* PushNewLuaTable(lua_State* state, int metatable, int method_count);
+  // The class binding's shared method lists, kept in the registry under key: the pairs
+  // (name, closure) at positions 2i-1 and 2i. Pushes the list and answers true when it
+  // exists, else pushes nil and answers false.
   static bool PushMethodTable(lua_State* state, const void* key);
-  // Makes the method table under key from object's registerLuaMethods, pushes it and
-  // answers its number of fields.
+  // Makes the method list under key from object's registerLuaMethods, pushes it and answers
+  // its number of methods.
   static int BuildMethodTable(lua_State* state, const void* key, LuaClass* object);
-  // Stores every field of the table at from into the table at to (raw).
-  static void CopyMethods(lua_State* state, int from, int to);
+  // Stores the count methods of the list at from into the table at to (raw).
+  static void CopyMethods(lua_State* state, int from, int to, int count);
   // The block (of a table just made) names this object from now on.
   void attachLuaBlock(LuaObjectBlock* block);
 

@@ -13,8 +13,8 @@
 // A class without a group of its own only declares its kLuaClassName.
 //
 // Every object table of a class holds the same closures: the first object of a class builds
-// the class's method table (registerLuaMethods into a table kept in the registry), and every
-// object table, made at its final size, gets a copy of its fields. A closure's only upvalue is
+// the class's method list (registerLuaMethods, kept in the registry as (name, closure) pairs),
+// and every object table, made at its final size, gets a copy of its methods. A closure's only upvalue is
 // its entry index in its group, so sharing it between objects changes nothing a method does.
 //
 // Every closure of a group runs the group's thunk through the guard of lua_guard.h, so a
@@ -143,18 +143,19 @@ int& LuaMethodCount() {
 template <class T, class Make>
 T* PushNewLuaObjectTable(lua_State* state, Make make) {
   PushLuaClassMetatable<T>(state);
-  lua_pop(state, 1);
   bool built = LuaClass::PushMethodTable(state, LuaMethodTableKey<T>());
   LuaObjectBlock* block =
-      LuaClass::PushNewLuaTable(state, T::kLuaClassName, built ? LuaMethodCount<T>() : 0);
+      LuaClass::PushNewLuaTable(state, -2, built ? LuaMethodCount<T>() : 0);
   T* object = make();
   object->attachLuaBlock(block);
   if (!built) {
     LuaMethodCount<T>() = LuaClass::BuildMethodTable(state, LuaMethodTableKey<T>(), object);
     lua_replace(state, -3);
   }
-  LuaClass::CopyMethods(state, -2, -1);
-  lua_remove(state, -2);
+  LuaClass::CopyMethods(state, -2, -1, LuaMethodCount<T>());
+  // Metatable and method list go; the object table stays.
+  lua_replace(state, -3);
+  lua_pop(state, 1);
   return object;
 }
 

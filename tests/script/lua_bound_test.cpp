@@ -113,6 +113,18 @@ TEST_F(LuaBoundTest, KeptCopyOfTheUserdataDoesNotReachTheDeletedObject) {
   EXPECT_NE(log.find("deleted C++ object of TestNode type"), std::string::npos) << log;
 }
 
+TEST_F(LuaBoundTest, KeptUserdataStaysDeletedWhenANewObjectTakesItsPlace) {
+  // The engine reuses the places of deleted objects; an old block must not name the new one.
+  Run("parent = TestNode() child = TestNode() parent:attach(child)"
+      "saved = child[0] parent:remove_children()"
+      "for i = 1, 3 do local n = TestNode() n:set_name('new' .. i) parent:attach(n) end");
+  EXPECT_EQ(Eval("parent:child('new1'):name() .. parent:child('new3'):name()"), "new1new3");
+  std::string log = RunFatal("child[0] = saved child:set_name('old')");
+  EXPECT_NE(log.find("Trying to call method 'set_name' from a deleted C++ object of TestNode"),
+            std::string::npos)
+      << log;
+}
+
 TEST_F(LuaBoundTest, DeletedReportNamesTheGroupOfTheMethod) {
   // A base-group method called on a deleted derived object names the base group's class.
   Run("parent = TestNode() leaf = TestLeaf() parent:attach(leaf) parent:remove_children()");

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "script/lua_base.h"
 #include "script/lua_test_support.h"
@@ -96,6 +97,70 @@ TEST_F(LuaTableReadersTest, StringOutlivesTheTable) {
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(text->size(), 300u);
   EXPECT_EQ(text->substr(0, 6), "abcabc");
+}
+
+// Everything the readers answer for key, as one text.
+std::string ReadAll(lua_State* state, const char* key) {
+  std::optional<std::string> text = LuaTableGetString(state, key);
+  return std::to_string(LuaTableHasString(state, key)) +
+         std::to_string(LuaTableHasNumber(state, key)) +
+         std::to_string(LuaTableHasBoolean(state, key)) + "|" + text.value_or("(none)") + "|" +
+         std::to_string(LuaTableGetNumber(state, key)) + "|" +
+         std::to_string(LuaTableGetBoolean(state, key));
+}
+
+TEST_F(LuaTableReadersTest, SettingsKeysScopeAnswersExactlyAsPlainReads) {
+  // Tables with few keys (the scope lists them), keys that differ by a prefix, a suffix after
+  // a zero byte, keys that are not strings, and more keys than the scope lists.
+  const char* tables[] = {
+      "{}",
+      "{x = 5, y = '7', bitmap = 'a.png'}",
+      "{xx = 1, [1] = 'x', [true] = 2, enabled = false, ['x\\0y'] = 3}",
+      "(function() local t = {z = 4} for i = 1, 20 do t['k' .. i] = i end return t end)()",
+      "setmetatable({x = 1}, {__index = {y = 2}})",
+  };
+  const char* keys[] = {"x", "y", "z", "xx", "bitmap", "enabled", "k1", "k20", "k21", "missing",
+                        ""};
+  for (const char* table : tables) {
+    SCOPED_TRACE(table);
+    Push(table);
+    std::vector<std::string> plain;
+    for (const char* key : keys) plain.push_back(ReadAll(state_, key));
+    int top = lua_gettop(state_);
+    {
+      LuaSettingsKeys present(state_, -1);
+      EXPECT_EQ(lua_gettop(state_), top);
+      for (size_t i = 0; i < std::size(keys); ++i) {
+        SCOPED_TRACE(keys[i]);
+        EXPECT_EQ(ReadAll(state_, keys[i]), plain[i]);
+        EXPECT_EQ(lua_gettop(state_), top);
+      }
+    }
+    lua_pop(state_, 1);
+  }
+}
+
+TEST_F(LuaTableReadersTest, SettingsKeysScopeLeavesOtherTablesAlone) {
+  Push("{a = 1}");
+  LuaSettingsKeys outer(state_, -1);
+  // Another table on top (a nested settings table) is read in full.
+  Push("{b = 2}");
+  EXPECT_EQ(LuaTableGetNumber(state_, "b"), 2);
+  {
+    // An inner scope for it, then back to the outer one.
+    LuaSettingsKeys inner(state_, -1);
+    EXPECT_EQ(LuaTableGetNumber(state_, "b"), 2);
+    EXPECT_FALSE(LuaTableHasNumber(state_, "a"));
+  }
+  lua_pop(state_, 1);
+  EXPECT_EQ(LuaTableGetNumber(state_, "a"), 1);
+  EXPECT_FALSE(LuaTableHasNumber(state_, "b"));
+  // A scope over a value that is not a table filters nothing.
+  Push("5");
+  LuaSettingsKeys none(state_, -1);
+  lua_pop(state_, 1);
+  EXPECT_EQ(LuaTableGetNumber(state_, "a"), 1);
+  lua_pop(state_, 1);
 }
 
 }  // namespace

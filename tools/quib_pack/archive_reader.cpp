@@ -13,7 +13,7 @@ namespace {
 class PackReader : public ArchiveReader {
  public:
   explicit PackReader(const std::filesystem::path& path) {
-    if (!pack_.Open(path.string())) throw ToolError(Quoted(path) + " can't be read as a pack");
+    if (!pack_.Open(Utf8Path(path))) throw ToolError(Quoted(path) + " can't be read as a pack");
   }
 
   std::vector<ArchiveItem> items() const override {
@@ -37,7 +37,7 @@ class PackReader : public ArchiveReader {
 class ZipReader : public ArchiveReader {
  public:
   ZipReader(const std::filesystem::path& path, const std::string& password) {
-    if (!zip_.Open(path.string(), password)) {
+    if (!zip_.Open(Utf8Path(path), password)) {
       throw ToolError(Quoted(path) + " can't be read as a ZIP archive");
     }
     entries_ = zip_.entries();

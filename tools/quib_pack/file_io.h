@@ -37,6 +37,9 @@ class AtomicOutput {
 
 void WriteWholeFile(const std::filesystem::path& path, const uint8_t* data, size_t size);
 
+// The path in UTF-8, as libzip takes file names on every system and as messages show them.
+std::string Utf8Path(const std::filesystem::path& path);
+
 std::string Quoted(const std::filesystem::path& path);
 
 }  // namespace quib

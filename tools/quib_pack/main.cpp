@@ -125,7 +125,7 @@ int Pack(const std::vector<std::string>& args) {
     std::fprintf(stderr, "quib-pack: note: --keep-scrambled '%s' matched no file\n",
                  pattern.c_str());
   }
-  std::printf("%s: %zu files (%zu scrambled), %llu bytes\n", output.c_str(), summary.files,
+  std::printf("%s: %zu files (%zu scrambled), %llu bytes\n", Utf8Path(output).c_str(), summary.files,
               summary.scrambled, static_cast<unsigned long long>(summary.bytes));
   return 0;
 }
@@ -136,7 +136,7 @@ int Zip(const std::vector<std::string>& args) {
   std::vector<SourceFile> files =
       CollectSourceFiles(parsed.positional[0], {parsed.keep_case, output});
   ZipSummary summary = WriteZip(files, build_settings::kZipPassword, output);
-  std::printf("%s: %zu files, %zu directories\n", output.c_str(), summary.files,
+  std::printf("%s: %zu files, %zu directories\n", Utf8Path(output).c_str(), summary.files,
               summary.directories);
   return 0;
 }

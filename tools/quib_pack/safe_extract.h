@@ -9,10 +9,18 @@ namespace quib {
 
 // Why name can't be unpacked safely, or empty when it can: absolute names, backslashes,
 // empty, "." and ".." components are refused. A final "/" (a ZIP directory entry) is fine.
+// On Windows also the names the system would read as something else: drive letters and
+// streams (":"), components ending in "." or " ", device names (CON, NUL, COM1...) and the
+// characters Windows refuses in names.
 std::string UnsafeNameReason(std::string_view name);
 
+// The system's own rules for one component of a name (part of UnsafeNameReason), empty when
+// it has none against it.
+std::string SystemComponentReason(std::string_view component);
+
 // Creates files and directories below one directory. Every step below it is opened without
-// following symbolic links, so a link already there can't redirect a write elsewhere.
+// following symbolic links (on Windows: any reparse point, junctions included), so a link
+// already there can't redirect a write elsewhere.
 //
 // Nothing is left half written. A target directory that does not exist yet is built as a
 // hidden folder beside it and renamed into place by commit(); without commit (a failure) that
@@ -35,12 +43,18 @@ class ExtractTarget {
   void commit();
 
  private:
-  int openDirectories(const std::string& name, size_t end) const;
-
   std::filesystem::path directory_;
   // The hidden folder the target is built in, empty when writing in place.
   std::filesystem::path staging_;
+#ifdef _WIN32
+  // The folders of name[0, end), created as needed, each held open (so that it can't be
+  // renamed or replaced) while the caller works below it; ends with the innermost one.
+  struct HeldFolders;
+  void openDirectories(const std::string& name, size_t end, HeldFolders& held) const;
+#else
+  int openDirectories(const std::string& name, size_t end) const;
   int fd_ = -1;
+#endif
 };
 
 }  // namespace quib

@@ -23,7 +23,7 @@ namespace {
 ZipSummary WriteZip(const std::vector<SourceFile>& files, const std::string& password,
                     const std::filesystem::path& output) {
   int code = 0;
-  zip_t* archive = zip_open(output.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  zip_t* archive = zip_open(Utf8Path(output).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (!archive) {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
@@ -45,7 +45,7 @@ ZipSummary WriteZip(const std::vector<SourceFile>& files, const std::string& pas
       continue;
     }
     // The file is read when the archive is written, at zip_close.
-    zip_source_t* source = zip_source_file(archive, file->path.c_str(), 0, -1);
+    zip_source_t* source = zip_source_file(archive, Utf8Path(file->path).c_str(), 0, -1);
     if (!source) Fail(archive, output, file->path.string());
     zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {

@@ -27,6 +27,15 @@ class ChunkedStore {
     chunk[size_ % kChunkSize] = std::move(value);
     ++size_;
   }
+  // Appends an element and returns it for the caller to fill: it keeps what it last held, so
+  // that buffers in it are reused.
+  T& append() {
+    std::unique_ptr<T[]>& chunk = chunks_[size_ / kChunkSize];
+    if (!chunk) chunk = std::make_unique<T[]>(kChunkSize);
+    T& slot = chunk[size_ % kChunkSize];
+    ++size_;
+    return slot;
+  }
   // Chunks stay allocated for the next use; elements keep their values until overwritten.
   void clear() { size_ = 0; }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "render/cpu_device/cpu_pixel.h"
+#include "render/cpu_device/cpu_round.h"
 #include "render/cpu_device/cpu_span_kernels.h"
 #include "render/cpu_device/cpu_worker.h"
 
@@ -33,6 +34,9 @@ struct ClipVertex {
   float x, y, z, w;
   float c[4];  // a, r, g, b as 0..255
   float u, v;
+  // The vertex's own colour, which c rounds back to, until clipping blends colours.
+  uint32_t color;
+  bool exact_color;
 };
 
 ClipVertex Transform(const Vertex& v, const Matrix& m) {
@@ -47,6 +51,8 @@ ClipVertex Transform(const Vertex& v, const Matrix& m) {
   o.c[3] = float(v.color & 255);
   o.u = v.u;
   o.v = v.v;
+  o.color = v.color;
+  o.exact_color = true;
   return o;
 }
 
@@ -80,6 +86,8 @@ ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t) {
   for (int i = 0; i < 4; ++i) o.c[i] = a.c[i] + (b.c[i] - a.c[i]) * t;
   o.u = a.u + (b.u - a.u) * t;
   o.v = a.v + (b.v - a.v) * t;
+  o.color = 0;
+  o.exact_color = false;
   return o;
 }
 
@@ -103,8 +111,7 @@ int ClipPolygon(ClipVertex* poly, int count, float guard) {
 }
 
 uint32_t RoundChannel(float c) {
-  long v = std::lround(c);
-  return uint32_t(std::clamp(v, 0L, 255L));
+  return uint32_t(std::clamp<int64_t>(RoundHalfAway(double(c)), 0, 255));
 }
 
 int64_t TwiceArea(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
@@ -419,26 +426,54 @@ Result Device::drawIndexedPrimitiveUP(PrimitiveType type, unsigned min_index, un
   }
   // The presented frame is shown before anything new is drawn over it.
   if (present_pending_) flushDraws();
-  static_assert(size_t(kSliceTriangles) * 7 <= decltype(primitives_)::kCapacity);
+  static_assert(size_t(kSliceTriangles) * 7 <= PrimitiveStore::kCapacity);
+  const Vertex* corners = static_cast<const Vertex*>(vertices);
   // An even slice size keeps the two triangles of a quad together.
   for (unsigned first = 0; first < primitive_count; first += kSliceTriangles) {
     const unsigned count = std::min(kSliceTriangles, primitive_count - first);
-    if (primitives_.size() + size_t(count) * 7 > decltype(primitives_)::kCapacity) flushDraws();
-    const size_t first_primitive = primitives_.size();
-    buildPrimitives(static_cast<const Vertex*>(vertices), int(min_index + vertex_count), fast_paths_,
-                    indices + size_t(first) * 3, count);
-    if (primitives_.size() == first_primitive) continue;
-    queue_.push_back(QueuedDraw{drawContext(), texture_});
-    for (size_t i = first_primitive; i < primitives_.size(); ++i) primitives_[i].draw = uint32_t(queue_.size() - 1);
-    // Two threads: the worker starts on them while this thread goes on.
-    if (worker_) {
-      handed_over_.store(primitives_.size(), std::memory_order_release);
-      worker_->wakeBackground();
+    if (primitive_bound_ + size_t(count) * 7 > PrimitiveStore::kCapacity ||
+        queue_.size() + 1 > decltype(queue_)::kCapacity) {
+      flushDraws();
     }
+    primitive_bound_ += size_t(count) * 7;
+    QueuedDraw& draw = queue_.append();
+    captureDraw(draw);
+    const uint16_t* slice = indices + size_t(first) * 3;
+    if (!worker_) {
+      draw.vertices.clear();
+      draw.indices.clear();
+      buildPrimitives(uint32_t(queue_.size() - 1), corners, int(min_index + vertex_count), slice, count, primitives_);
+      continue;
+    }
+    // Two threads: the worker sets the draw up and draws it while this thread goes on.
+    draw.vertices.assign(corners + min_index, corners + min_index + vertex_count);
+    draw.indices.resize(size_t(count) * 3);
+    for (size_t i = 0; i < draw.indices.size(); ++i) draw.indices[i] = uint16_t(slice[i] - min_index);
+    handed_over_.store(queue_.size(), std::memory_order_release);
+    worker_->wakeBackground();
   }
   // One thread draws at once.
   if (!worker_) flushDraws();
   return Result::kOk;
+}
+
+void Device::captureDraw(QueuedDraw& draw) const {
+  draw.ctx = drawContext();
+  draw.texture = texture_;
+  draw.combined = combined_;
+  draw.viewport = Viewport{0, 0, target_->width(), target_->height()};
+  draw.texture_width = texture_ ? texture_->width() : 1;
+  draw.texture_height = texture_ ? texture_->height() : 1;
+  draw.textured = texture_ != nullptr;
+  draw.depth = render_states_[uint32_t(RenderState::kZEnable)] && target_depth_;
+  draw.cull = render_states_[uint32_t(RenderState::kCullMode)];
+  draw.allow_rectangles = fast_paths_;
+}
+
+void Device::setUpCopied(size_t draw, PrimitiveStore& out) const {
+  const QueuedDraw& d = queue_[draw];
+  buildPrimitives(uint32_t(draw), d.vertices.data(), int(d.vertices.size()), d.indices.data(),
+                  unsigned(d.indices.size() / 3), out);
 }
 
 void Device::drawPrimitive(const Primitive& p, RowRange rows) const {
@@ -453,49 +488,67 @@ void Device::drawPrimitive(const Primitive& p, RowRange rows) const {
 void Device::drawHandedOver(const std::atomic<bool>& hold) {
   while (!hold.load()) {
     const size_t i = drawn_.load(std::memory_order_relaxed);
-    if (i >= handed_over_.load(std::memory_order_acquire)) return;
-    drawPrimitive(primitives_[i], RowRange{0, kMaxSurfaceSize});
-    drawn_.store(i + 1, std::memory_order_release);
+    if (i < primitives_.size()) {
+      drawPrimitive(primitives_[i], RowRange{0, kMaxSurfaceSize});
+      drawn_.store(i + 1, std::memory_order_release);
+      continue;
+    }
+    size_t draw = next_set_up_.load();
+    if (draw >= handed_over_.load(std::memory_order_acquire)) return;
+    // Fails when the caller's thread took the draws left (a flush): then only drawing is left.
+    if (next_set_up_.compare_exchange_strong(draw, draw + 1)) setUpCopied(draw, primitives_);
   }
 }
 
 void Device::flushDraws() {
   if (queue_.empty()) return;
-  // What the worker has not drawn in the background is shared out now.
   size_t first = 0;
   if (worker_) {
+    // The draws the worker has not claimed are set up here while it goes on drawing the ones it
+    // has; then what it has not drawn is shared out.
+    for (size_t draw = next_set_up_.exchange(queue_.size()); draw < queue_.size(); ++draw) {
+      setUpCopied(draw, late_primitives_);
+    }
     worker_->holdBackground();
     first = drawn_.load(std::memory_order_acquire);
   }
-  const size_t count = primitives_.size();
+  // The worker's primitives come first: the draws it set up precede the late ones.
+  const size_t early = primitives_.size();
+  const size_t count = early + late_primitives_.size();
+  auto primitive = [&](size_t i) -> const Primitive& {
+    return i < early ? primitives_[i] : late_primitives_[i - early];
+  };
   int64_t pixels = 0;
   for (size_t i = first; i < count; ++i) {
-    const Primitive& p = primitives_[i];
+    const Primitive& p = primitive(i);
     pixels += int64_t(p.x1 - p.x0) * (p.y1 - p.y0);
   }
   if (!worker_ || pixels < kSplitPixels) {
-    for (size_t i = first; i < count; ++i) drawPrimitive(primitives_[i], RowRange{0, kMaxSurfaceSize});
+    for (size_t i = first; i < count; ++i) drawPrimitive(primitive(i), RowRange{0, kMaxSurfaceSize});
   } else {
     // Sort the primitives into bands of rows; the two threads take bands as they come free.
     const int bands = (target_->height() + kBandRows - 1) / kBandRows;
     if (band_lists_.size() < size_t(bands)) band_lists_.resize(size_t(bands));
     for (int b = 0; b < bands; ++b) band_lists_[size_t(b)].clear();
     for (size_t i = first; i < count; ++i) {
-      const Primitive& p = primitives_[i];
+      const Primitive& p = primitive(i);
       for (int b = p.y0 / kBandRows; b <= (p.y1 - 1) / kBandRows; ++b) band_lists_[size_t(b)].push_back(uint32_t(i));
     }
     std::atomic<int> next_band{0};
     worker_->runSplit([&](int) {
       for (int b; (b = next_band.fetch_add(1)) < bands;) {
         RowRange rows{b * kBandRows, (b + 1) * kBandRows};
-        for (uint32_t i : band_lists_[size_t(b)]) drawPrimitive(primitives_[i], rows);
+        for (uint32_t i : band_lists_[size_t(b)]) drawPrimitive(primitive(i), rows);
       }
     });
   }
   for (size_t i = 0; i < queue_.size(); ++i) queue_[i].texture.reset();
   primitives_.clear();
+  late_primitives_.clear();
   queue_.clear();
+  primitive_bound_ = 0;
   handed_over_.store(0);
+  next_set_up_.store(0);
   drawn_.store(0);
   if (worker_) worker_->releaseBackground();
   if (present_pending_) {
@@ -504,14 +557,15 @@ void Device::flushDraws() {
   }
 }
 
-void Device::buildPrimitives(const Vertex* corners, int count, bool allow_rectangles,
-                             const uint16_t* indices, unsigned primitive_count) {
-  const Viewport viewport{0, 0, target_->width(), target_->height()};
+void Device::buildPrimitives(uint32_t draw_index, const Vertex* corners, int count, const uint16_t* indices,
+                             unsigned primitive_count, PrimitiveStore& out) const {
+  const QueuedDraw& draw = queue_[draw_index];
+  const Viewport viewport = draw.viewport;
+  const Matrix& combined = draw.combined;
   float guard = 32768.0f / float(std::max(viewport.width, viewport.height));
-  int tex_w = texture_ ? texture_->width() : 1, tex_h = texture_ ? texture_->height() : 1;
-  bool textured = texture_ != nullptr;
-  bool depth = render_states_[uint32_t(RenderState::kZEnable)] && target_depth_;
-  uint32_t cull = render_states_[uint32_t(RenderState::kCullMode)];
+  const int tex_w = draw.texture_width, tex_h = draw.texture_height;
+  const bool textured = draw.textured, depth = draw.depth, allow_rectangles = draw.allow_rectangles;
+  const uint32_t cull = draw.cull;
 
   // Scratch kept between draws.
   static thread_local std::vector<ClipVertex> clip;
@@ -521,7 +575,7 @@ void Device::buildPrimitives(const Vertex* corners, int count, bool allow_rectan
   done.assign(size_t(count), 0);
   auto clip_vertex = [&](int i) -> const ClipVertex& {
     if (!done[i]) {
-      clip[i] = Transform(corners[i], combined_);
+      clip[i] = Transform(corners[i], combined);
       inside[i] = Inside(clip[i], guard);
       done[i] = 1;
     }
@@ -535,13 +589,15 @@ void Device::buildPrimitives(const Vertex* corners, int count, bool allow_rectan
     double rhw = 1.0 / double(c.w);
     double sx = (double(c.x) * rhw + 1.0) * (viewport.width * 0.5) + viewport.x;
     double sy = (1.0 - double(c.y) * rhw) * (viewport.height * 0.5) + viewport.y;
-    s.x = std::llround(sx * 256.0);
-    s.y = std::llround(sy * 256.0);
+    s.x = RoundHalfAway(sx * 256.0);
+    s.y = RoundHalfAway(sy * 256.0);
     s.z = float(double(c.z) * rhw);
     s.rhw = rhw;
     s.tu = double(c.u) * tex_w - 0.5;
     s.tv = double(c.v) * tex_h - 0.5;
-    s.color = PackArgb(RoundChannel(c.c[0]), RoundChannel(c.c[1]), RoundChannel(c.c[2]), RoundChannel(c.c[3]));
+    s.color = c.exact_color ? c.color
+                            : PackArgb(RoundChannel(c.c[0]), RoundChannel(c.c[1]), RoundChannel(c.c[2]),
+                                       RoundChannel(c.c[3]));
   };
   auto culled = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
     int64_t area = TwiceArea(a, b, c);  // positive: clockwise on screen
@@ -550,9 +606,10 @@ void Device::buildPrimitives(const Vertex* corners, int count, bool allow_rectan
   auto emit = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
     if (culled(a, b, c)) return;
     Primitive p;
+    p.draw = draw_index;
     if (SetupTriangle(a, b, c, viewport, textured, depth, p.setup)) {
       p.x0 = p.setup.min_x, p.x1 = p.setup.max_x, p.y0 = p.setup.min_y, p.y1 = p.setup.max_y;
-      primitives_.push_back(p);
+      out.push_back(p);
     }
   };
 
@@ -576,10 +633,8 @@ void Device::buildPrimitives(const Vertex* corners, int count, bool allow_rectan
         bool vertical_first = s[0].x == s[1].x && s[1].y == s[2].y && s[2].x == s[3].x && s[3].y == s[0].y;
         if ((horizontal_first || vertical_first) && !culled(s[0], s[1], s[2]) && !culled(s[0], s[2], s[3])) {
           Primitive p;
-          TriangleSetup second;
-          if (SetupTriangle(s[0], s[1], s[2], viewport, textured, depth, p.setup) &&
-              SetupTriangle(s[0], s[2], s[3], viewport, textured, depth, second) &&
-              p.setup.sameAttributes(second)) {
+          p.draw = draw_index;
+          if (SetupRectangleAttributes(s[0], s[1], s[2], s[3], textured, depth, p.setup)) {
             int64_t left = std::min(s[0].x, s[2].x), right = std::max(s[0].x, s[2].x);
             int64_t top = std::min(s[0].y, s[2].y), bottom = std::max(s[0].y, s[2].y);
             p.rectangle = true;
@@ -587,7 +642,7 @@ void Device::buildPrimitives(const Vertex* corners, int count, bool allow_rectan
             p.x1 = int(std::min<int64_t>(CeilDiv256(right), viewport.x + viewport.width));
             p.y0 = int(std::max<int64_t>(CeilDiv256(top), viewport.y));
             p.y1 = int(std::min<int64_t>(CeilDiv256(bottom), viewport.y + viewport.height));
-            if (p.x0 < p.x1 && p.y0 < p.y1) primitives_.push_back(p);
+            if (p.x0 < p.x1 && p.y0 < p.y1) out.push_back(p);
             ++t;
             continue;
           }

@@ -98,9 +98,10 @@ class Device {
   Result readBackBuffer(const Rect& rect, std::vector<uint32_t>& argb);
   const Surface& backBuffer();
 
-  // With two threads, draws are queued: the worker draws them in the background as they come,
-  // and what is left is shared between both threads when something needs the pixels: present,
-  // read-back, clear, a change of target, a texture lock, reset. This draws them now.
+  // With two threads, draws are queued (with copies of their vertices and indices): the worker
+  // sets them up and draws them in the background as they come, and what is left is shared
+  // between both threads when something needs the pixels: present, read-back, clear, a change
+  // of target, a texture lock, reset. This draws them now.
   void flushDraws();
 
   // Shows the back buffer through the sink. kDeviceLost when the device is lost. With two
@@ -129,8 +130,6 @@ class Device {
   friend class RenderToSurface;
   explicit Device(const PresentParameters& parameters);
   void setTarget(Surface* target, DepthBuffer* depth);
-  void buildPrimitives(const Vertex* corners, int count, bool allow_rectangles,
-                       const uint16_t* indices, unsigned primitive_count);
   DrawContext drawContext() const;
 
   PresentParameters parameters_;
@@ -156,9 +155,19 @@ class Device {
   std::unique_ptr<RowWorker> worker_;
   PresentSink sink_;
 
+  // A draw call with everything its triangles are set up with, captured when it is made.
   struct QueuedDraw {
     DrawContext ctx;
     std::shared_ptr<Texture> texture;  // kept alive while queued
+    Matrix combined;
+    Viewport viewport{};
+    int texture_width = 1, texture_height = 1;
+    bool textured = false, depth = false, allow_rectangles = true;
+    uint32_t cull = kCullNone;
+    // With two threads, copies of the call's vertices and of its indices (rebased to the first
+    // vertex): the worker sets the triangles up later. Kept allocated from one use to the next.
+    std::vector<Vertex> vertices;
+    std::vector<uint16_t> indices;
   };
   struct Primitive {
     TriangleSetup setup;
@@ -166,16 +175,29 @@ class Device {
     bool rectangle = false;
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // pixel bounds (the rectangle itself for rectangles)
   };
+  using PrimitiveStore = ChunkedStore<Primitive, 1024, 1024>;
+  void captureDraw(QueuedDraw& draw) const;
+  // Sets up the triangles of queue_[draw] (corners: its vertices, indices below count) into out.
+  void buildPrimitives(uint32_t draw, const Vertex* corners, int count, const uint16_t* indices,
+                       unsigned primitive_count, PrimitiveStore& out) const;
+  void setUpCopied(size_t draw, PrimitiveStore& out) const;
   void drawPrimitive(const Primitive& p, RowRange rows) const;
   void showBackBuffer();
-  // The worker's background work: the handed-over primitives not drawn yet, in order.
+  // The worker's background work: the handed-over draws, set up and drawn in order.
   void drawHandedOver(const std::atomic<bool>& hold);
 
-  // With two threads, the primitives up to handed_over_ belong to the worker's background
-  // work until flushDraws holds it; it has drawn those before drawn_.
+  // With two threads the caller's thread only captures each draw; the worker, in the
+  // background, claims the handed-over draws one by one (next_set_up_), sets them up into
+  // primitives_ and draws them (drawn_). At a flush the caller's thread claims the draws left
+  // and sets them up into late_primitives_ while the worker goes on drawing; then it holds the
+  // worker and the rest is shared out. primitives_ belongs to the worker while it is not held.
+  // With one thread draws are set up as they come and drawn at once.
   ChunkedStore<QueuedDraw> queue_;
-  ChunkedStore<Primitive> primitives_;
+  PrimitiveStore primitives_;
+  PrimitiveStore late_primitives_;
+  size_t primitive_bound_ = 0;  // most primitives the queued draws can give
   std::atomic<size_t> handed_over_{0};
+  std::atomic<size_t> next_set_up_{0};
   std::atomic<size_t> drawn_{0};
   bool present_pending_ = false;  // present() returned; the sink gets the frame at the flush
   std::vector<std::vector<uint32_t>> band_lists_;  // primitives by band of rows

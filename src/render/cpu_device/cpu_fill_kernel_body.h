@@ -16,7 +16,9 @@
 // AllZero, Corners (each lane's texels at four byte offsets).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "render/cpu_device/cpu_fill_kernels.h"
 
@@ -44,36 +46,17 @@ inline typename V::T Vertical(typename V::T top, typename V::T bottom, typename 
   return V::Packs32(lo, hi);
 }
 
-// One group of V::kLanes pixels. u and v are lane 0's texel plane values plus the rounding
-// half (32768), u_steps and v_steps each lane's offset from lane 0 (32-bit, see
-// BilinearStepsFitLanes): the texel coordinate of a lane is (u >> 16) + ((u & 0xFFFF) + step)
-// >> 16, the 8-bit fixed-point coordinate RoundShift gives.
+// The bilinear sum, modulation and blend of a group of pixels from their 2x2 blocks of texels
+// and their weights (see Vertical for wy0, wy1; wx0, wx1 likewise).
 template <class V>
-inline void FillGroup(const BilinearSpan& s, int64_t u, int64_t v, typename V::T u_steps, typename V::T v_steps,
-                      uint32_t* dest) {
+inline void ShadeGroup(const BilinearSpan& s, typename V::T c00, typename V::T c10, typename V::T c01,
+                       typename V::T c11, typename V::T wx0, typename V::T wx1, typename V::T wy0,
+                       typename V::T wy1, uint32_t* dest) {
   using T = typename V::T;
-  const T byte = V::Splat(255);
-  const T tu8 = V::Add32(V::Splat(uint32_t(u >> 16)), V::template Sra32<16>(V::Add32(V::Splat(uint32_t(u & 0xFFFF)), u_steps)));
-  const T tv8 = V::Add32(V::Splat(uint32_t(v >> 16)), V::template Sra32<16>(V::Add32(V::Splat(uint32_t(v & 0xFFFF)), v_steps)));
-  // Texel indices of the 2x2 block, clamped to the texture.
-  const T zero = V::Splat(0), one = V::Splat(1);
-  const T last_x = V::Splat(uint32_t(s.width - 1)), last_y = V::Splat(uint32_t(s.height - 1));
-  const T iu = V::template Sra32<8>(tu8), iv = V::template Sra32<8>(tv8);
-  const T x0 = V::template Sll32<2>(V::Min32(V::Max32(iu, zero), last_x));
-  const T x1 = V::template Sll32<2>(V::Min32(V::Max32(V::Add32(iu, one), zero), last_x));
-  const T pitch = V::Splat(uint32_t(s.pitch));
-  const T y0 = V::MulLo32(V::Min32(V::Max32(iv, zero), last_y), pitch);
-  const T y1 = V::MulLo32(V::Min32(V::Max32(V::Add32(iv, one), zero), last_y), pitch);
-  const T fx = V::And(tu8, byte), fy = V::And(tv8, byte);
-  T c00, c10, c01, c11;
-  V::Corners(s.texels, V::Add32(y0, x0), V::Add32(y0, x1), V::Add32(y1, x0), V::Add32(y1, x1), c00, c10, c01, c11);
   const T alpha = V::Splat(s.texel_alpha);
   c00 = V::Or(c00, alpha), c10 = V::Or(c10, alpha), c01 = V::Or(c01, alpha), c11 = V::Or(c11, alpha);
 
   const T mask = V::Splat(0x00FF00FFu);
-  const T full = V::Splat(0x01000100u);
-  const T wx1 = V::Or(fx, V::template Sll32<16>(fx)), wx0 = V::Sub16(full, wx1);
-  const T wy1 = V::Or(fy, V::template Sll32<16>(fy)), wy0 = V::Sub16(full, wy1);
   auto horizontal = [&](T left, T right) { return V::Add16(V::Mul16(left, wx0), V::Mul16(right, wx1)); };
   T top_rb = horizontal(V::And(c00, mask), V::And(c10, mask));
   T top_ga = horizontal(V::And(V::template Srl32<8>(c00), mask), V::And(V::template Srl32<8>(c10), mask));
@@ -105,8 +88,47 @@ inline void FillGroup(const BilinearSpan& s, int64_t u, int64_t v, typename V::T
   V::Store(dest, V::Or(V::Or(rb, V::template Sll32<8>(ga)), dest_alpha));
 }
 
+// One group of V::kLanes pixels. u and v are lane 0's texel plane values plus the rounding
+// half (32768), u_steps and v_steps each lane's offset from lane 0 (32-bit, see
+// BilinearStepsFitLanes): the texel coordinate of a lane is (u >> 16) + ((u & 0xFFFF) + step)
+// >> 16, the 8-bit fixed-point coordinate RoundShift gives.
 template <class V>
-void FillSpanBody(const BilinearSpan& s, uint32_t* dest, int count) {
+inline void FillGroup(const BilinearSpan& s, int64_t u, int64_t v, typename V::T u_steps, typename V::T v_steps,
+                      uint32_t* dest) {
+  using T = typename V::T;
+  const T byte = V::Splat(255);
+  const T tu8 = V::Add32(V::Splat(uint32_t(u >> 16)), V::template Sra32<16>(V::Add32(V::Splat(uint32_t(u & 0xFFFF)), u_steps)));
+  const T tv8 = V::Add32(V::Splat(uint32_t(v >> 16)), V::template Sra32<16>(V::Add32(V::Splat(uint32_t(v & 0xFFFF)), v_steps)));
+  // Texel indices of the 2x2 block, clamped to the texture.
+  const T zero = V::Splat(0), one = V::Splat(1);
+  const T last_x = V::Splat(uint32_t(s.width - 1)), last_y = V::Splat(uint32_t(s.height - 1));
+  const T iu = V::template Sra32<8>(tu8), iv = V::template Sra32<8>(tv8);
+  const T x0 = V::template Sll32<2>(V::Min32(V::Max32(iu, zero), last_x));
+  const T x1 = V::template Sll32<2>(V::Min32(V::Max32(V::Add32(iu, one), zero), last_x));
+  const T pitch = V::Splat(uint32_t(s.pitch));
+  const T y0 = V::MulLo32(V::Min32(V::Max32(iv, zero), last_y), pitch);
+  const T y1 = V::MulLo32(V::Min32(V::Max32(V::Add32(iv, one), zero), last_y), pitch);
+  const T fx = V::And(tu8, byte), fy = V::And(tv8, byte);
+  T c00, c10, c01, c11;
+  V::Corners(s.texels, V::Add32(y0, x0), V::Add32(y0, x1), V::Add32(y1, x0), V::Add32(y1, x1), c00, c10, c01, c11);
+  const T full = V::Splat(0x01000100u);
+  const T wx1 = V::Or(fx, V::template Sll32<16>(fx)), wx0 = V::Sub16(full, wx1);
+  const T wy1 = V::Or(fy, V::template Sll32<16>(fy)), wy0 = V::Sub16(full, wy1);
+  ShadeGroup<V>(s, c00, c10, c01, c11, wx0, wx1, wy0, wy1, dest);
+}
+
+// A group of pixels one texel apart along a texel row, all inside the texture: the 2x2 blocks
+// are plain loads from the two rows (row0, row1: the first pixel's top-left texel and the one
+// below it), and every pixel has the same weights.
+template <class V>
+inline void StepGroup(const BilinearSpan& s, const uint8_t* row0, const uint8_t* row1, typename V::T wx0,
+                      typename V::T wx1, typename V::T wy0, typename V::T wy1, uint32_t* dest) {
+  ShadeGroup<V>(s, V::Load(row0), V::Load(row0 + 4), V::Load(row1), V::Load(row1 + 4), wx0, wx1, wy0, wy1, dest);
+}
+
+// The general form: every lane addresses its own 2x2 block.
+template <class V>
+void FillRun(const BilinearSpan& s, uint32_t* dest, int count) {
   using T = typename V::T;
   constexpr int kLanes = V::kLanes;
   alignas(32) int32_t u_steps[kLanes], v_steps[kLanes];
@@ -119,13 +141,76 @@ void FillSpanBody(const BilinearSpan& s, uint32_t* dest, int count) {
   }
   const int rest = count - i;
   if (rest == 0) return;
-  // The last pixels go through a whole group on a copy; the lanes past the end repeat the
-  // last pixel, so that every texel read stays inside the texture.
-  for (int k = rest; k < kLanes; ++k) u_steps[k] = u_steps[rest - 1], v_steps[k] = v_steps[rest - 1];
-  alignas(32) uint32_t scratch[kLanes] = {};
-  for (int k = 0; k < rest; ++k) scratch[k] = dest[i + k];
-  FillGroup<V>(s, u, v, V::Load(u_steps), V::Load(v_steps), scratch);
-  for (int k = 0; k < rest; ++k) dest[i + k] = scratch[k];
+  // The last pixels go through a whole group on a copy of their destination. The lanes past
+  // the end sample on along the span: texel indices are always clamped to the texture, so
+  // their reads stay inside it, and their results are dropped.
+  alignas(32) uint32_t scratch[kLanes];
+  std::memcpy(scratch, dest + i, size_t(rest) * 4);
+  FillGroup<V>(s, u, v, u_step, v_step, scratch);
+  std::memcpy(dest + i, scratch, size_t(rest) * 4);
+}
+
+// Pixels first to first + count of s; a pixel or two take the scalar form.
+template <class V>
+void FillPart(const BilinearSpan& s, uint32_t* dest, int first, int count) {
+  if (count <= 0) return;
+  BilinearSpan part = s;
+  part.u += s.du * first;
+  part.v += s.dv * first;
+  if (count <= 2) {
+    FillBilinearSpanScalar(part, dest + first, count);
+  } else {
+    FillRun<V>(part, dest + first, count);
+  }
+}
+
+template <class V>
+void FillSpanBody(const BilinearSpan& s, uint32_t* dest, int count) {
+  using T = typename V::T;
+  constexpr int kLanes = V::kLanes;
+  constexpr int64_t kTexelStep = int64_t(1) << 24;
+  // The common sprite, unscaled and unturned at any sub-pixel position: pixels one texel
+  // apart along a row, all with the same weights. Where their blocks lie inside the texture
+  // (so that clamping changes nothing) whole groups take plain loads; the pixels before and
+  // after take the general form.
+  if (s.du == kTexelStep && s.dv == 0) {
+    const int64_t tu8 = (s.u + 32768) >> 16, tv8 = (s.v + 32768) >> 16;
+    const int64_t iu = tu8 >> 8, iv = tv8 >> 8;
+    if (iv >= 0 && iv + 1 < s.height) {
+      const int head = iu < 0 ? int(std::min<int64_t>(-iu, count)) : 0;
+      // Pixel head + k reads texels up to iu + head + k + 1, which must be inside.
+      const int64_t room = std::max<int64_t>(0, std::min<int64_t>(s.width - 1 - (iu + head), count - head));
+      const int body = int(room) / kLanes * kLanes;
+      const uint8_t* row0 = s.texels + iv * s.pitch + (iu + head) * 4;
+      const uint8_t* row1 = row0 + s.pitch;
+      // The last few pixels inside take a whole group on a copy of their destination when the
+      // group's loads stay inside the texture's memory (the texels past the run are dropped).
+      const int rest = int(room) - body;
+      const bool rest_loads_inside =
+          rest > 0 && (row1 - s.texels) + int64_t(body + kLanes + 1) * 4 <= s.pitch * s.height;
+      if (body > 0 || rest_loads_inside) {
+        FillPart<V>(s, dest, 0, head);
+        const uint32_t fx = uint32_t(tu8 & 255), fy = uint32_t(tv8 & 255);
+        const T full = V::Splat(0x01000100u);
+        const T wx1 = V::Splat(fx | fx << 16), wx0 = V::Sub16(full, wx1);
+        const T wy1 = V::Splat(fy | fy << 16), wy0 = V::Sub16(full, wy1);
+        for (int k = 0; k < body; k += kLanes) {
+          StepGroup<V>(s, row0 + k * 4, row1 + k * 4, wx0, wx1, wy0, wy1, dest + head + k);
+        }
+        int done = head + body;
+        if (rest_loads_inside) {
+          alignas(32) uint32_t scratch[kLanes];
+          std::memcpy(scratch, dest + done, size_t(rest) * 4);
+          StepGroup<V>(s, row0 + body * 4, row1 + body * 4, wx0, wx1, wy0, wy1, scratch);
+          std::memcpy(dest + done, scratch, size_t(rest) * 4);
+          done += rest;
+        }
+        FillPart<V>(s, dest, done, count - done);
+        return;
+      }
+    }
+  }
+  FillRun<V>(s, dest, count);
 }
 
 }  // namespace

@@ -6,13 +6,26 @@ namespace quib::cpu {
 
 namespace {
 
+constexpr int kScalarRun = 2;
+
+// BlendPixel under SRCALPHA / INVSRCALPHA / add: per channel Mul8(s, a) + Mul8(d, 255 - a),
+// which never exceeds 255.
+uint32_t BlendOver(uint32_t c, uint32_t d) {
+  const uint32_t a = c >> 24;
+  if (a == 0) return d;
+  if (a == 255) return c;
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    out |= (Mul8((c >> shift) & 255, a) + Mul8((d >> shift) & 255, 255 - a)) << shift;
+  }
+  return out;
+}
+
+}  // namespace
+
 // The per-pixel definitions (SampleTexture with clamped texel indices, Modulate, BlendPixel),
 // one pixel at a time.
 void FillBilinearSpanScalar(const BilinearSpan& s, uint32_t* dest, int count) {
-  BlendState alpha_blend;
-  alpha_blend.enabled = true;
-  alpha_blend.src = kBlendSrcAlpha;
-  alpha_blend.dest = kBlendInvSrcAlpha;
   auto clamp = [](int64_t i, int32_t size) { return i < 0 ? 0 : (i >= size ? size - 1 : i); };
   auto texel = [&](int64_t x, int64_t y) { return Load32(s.texels + y * s.pitch + x * 4) | s.texel_alpha; };
   int64_t u = s.u, v = s.v;
@@ -29,9 +42,11 @@ void FillBilinearSpanScalar(const BilinearSpan& s, uint32_t* dest, int count) {
       c |= ((top * (256 - fy) + bottom * fy + 32768) >> 16) << shift;
     }
     if (s.color != 0xFFFFFFFFu) c = Modulate(c, s.color);
-    dest[i] = (s.blend ? BlendPixel(alpha_blend, c, dest[i]) : c) | s.dest_alpha;
+    dest[i] = (s.blend ? BlendOver(c, dest[i]) : c) | s.dest_alpha;
   }
 }
+
+namespace {
 
 SimdLevel DetectSimdLevel() {
 #if defined(QUIB_CPU_AVX2)
@@ -68,7 +83,9 @@ bool BilinearStepsFitLanes(const BilinearSpan& span) {
 
 void FillBilinearSpan(const BilinearSpan& span, uint32_t* dest, int count, SimdLevel level) {
   if (count <= 0) return;
-  if (!BilinearStepsFitLanes(span)) level = SimdLevel::kScalar;
+  // A run of a pixel or two (small sprites, the tips of triangles) costs less one pixel at a
+  // time than as a whole group of lanes.
+  if (!BilinearStepsFitLanes(span) || count <= kScalarRun) level = SimdLevel::kScalar;
 #if defined(QUIB_CPU_AVX2)
   if (level == SimdLevel::kAvx2) return FillBilinearSpanAvx2(span, dest, count);
 #endif

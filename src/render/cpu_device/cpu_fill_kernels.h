@@ -17,8 +17,9 @@ const char* SimdLevelName(SimdLevel level);
 
 // One run of pixels. Pixel i samples at the texel plane values u + i * du, v + i * dv
 // (kTexelPlaneBits fraction bits, texel centres on integers). Texel indices are clamped to the
-// texture, which is clamp addressing; for the other modes the caller guarantees that the 2x2
-// block of every pixel lies inside the texture, where clamping changes nothing. Texel
+// texture, which is clamp addressing; for the other modes the caller guarantees that clamping
+// changes nothing (every texel of the 2x2 block with a weight lies inside the texture, or
+// mirroring reflects it onto the edge texel clamping gives). Texel
 // coordinates (8 fraction bits) stay within +-2^28.
 struct BilinearSpan {
   const uint8_t* texels = nullptr;  // texel (0, 0)
@@ -37,6 +38,8 @@ void FillBilinearSpan(const BilinearSpan& span, uint32_t* dest, int count, SimdL
 // unless the texture is shrunk more than about 18 times along the span.
 bool BilinearStepsFitLanes(const BilinearSpan& span);
 
+// The scalar form, for the dispatcher and for the few pixels around a SIMD form's groups.
+void FillBilinearSpanScalar(const BilinearSpan& span, uint32_t* dest, int count);
 // The SIMD forms, for the dispatcher (count may be any size; BilinearStepsFitLanes holds).
 void FillBilinearSpanSse2(const BilinearSpan& span, uint32_t* dest, int count);
 void FillBilinearSpanAvx2(const BilinearSpan& span, uint32_t* dest, int count);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "render/cpu_device/cpu_bilinear.h"
+#include "render/cpu_device/cpu_round.h"
 #include "render/cpu_device/cpu_span_kernels.h"
 
 namespace quib::cpu {
@@ -21,9 +22,10 @@ int64_t CeilDiv(int64_t n, int64_t d) { return -FloorDiv(-n, d); }
 
 int64_t ToFixed(double value, int bits, double limit) {
   if (!std::isfinite(value)) return 0;
-  double scaled = std::ldexp(value, bits);
+  // Scaling by a power of two is exact (as ldexp is); the clamp keeps the rounding exact too.
+  double scaled = value * double(int64_t(1) << bits);
   scaled = std::clamp(scaled, -limit, limit);
-  return std::llround(scaled);
+  return RoundHalfAway(scaled);
 }
 
 struct PlaneBuilder {
@@ -230,18 +232,23 @@ bool TakesFillFastPath(const DrawContext& ctx, const TriangleSetup& t) {
   if ((tf != Format::kA8R8G8B8 && tf != Format::kX8R8G8B8) || (f != Format::kA8R8G8B8 && f != Format::kX8R8G8B8)) {
     return false;
   }
-  // Texel offsets are 32-bit in the SIMD forms; a texture of one row or column has no inside.
-  if (int64_t(tex.pitch()) * tex.height() >= (int64_t(1) << 31) || tex.width() < 2 || tex.height() < 2) return false;
+  // Texel offsets are 32-bit in the SIMD forms.
+  if (int64_t(tex.pitch()) * tex.height() >= (int64_t(1) << 31)) return false;
   return IsPlainAlphaBlend(ctx.blend) || (!ctx.blend.enabled && ctx.blend.write_mask == kWriteAll);
 }
 
-// Whether the fast path serves a texel coordinate (8 fraction bits) along an axis: anywhere
-// near the texture with clamp addressing, else with both texels of the pair inside.
+// Whether the fast path (which clamps texel indices) serves a texel coordinate (8 fraction
+// bits) along an axis: anywhere near the texture with clamp addressing; with mirror addressing
+// while the pair of texels reaches at most one texel past either edge, where mirroring reflects
+// onto the edge texel as clamping does; otherwise where every texel of the pair that has weight
+// lies inside: both, or the first alone on a texel centre (the second's weight is then 0,
+// whatever the address mode makes of it). Along a span the served coordinates form one run.
 bool AxisServed(int64_t t8, int64_t size, uint32_t address) {
   constexpr int64_t kNear = int64_t(1) << 28;
   if (address == kAddressClamp) return t8 > -kNear && t8 < kNear;
   const int64_t i = t8 >> 8;
-  return i >= 0 && i + 1 < size;
+  if (address == kAddressMirror) return i >= -1 && i < size;
+  return i >= 0 && (i + 1 < size || (i + 1 == size && (t8 & 255) == 0));
 }
 
 // n pixels from (x, y) on through the fill fast path: the pixels it serves form one run (each
@@ -285,9 +292,9 @@ void FillSpan(const DrawContext& ctx, const TriangleSetup& t, int x, int y, int 
   general(b, n);
 }
 
-void ProcessSpan(const DrawContext& ctx, const TriangleSetup& t, int y, int x0, int x1) {
+// fill_fast: TakesFillFastPath(ctx, t), decided once per primitive.
+void ProcessSpan(const DrawContext& ctx, const TriangleSetup& t, int y, int x0, int x1, bool fill_fast) {
   uint32_t colors[kChunk];
-  const bool fill_fast = TakesFillFastPath(ctx, t);
   for (int x = x0; x < x1; x += kChunk) {
     int n = std::min(kChunk, x1 - x);
     if (fill_fast) {
@@ -337,35 +344,11 @@ bool TriangleSetup::sameAttributes(const TriangleSetup& o) const {
   return depth == o.depth;
 }
 
-bool SetupTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-                   const Viewport& viewport, bool textured, bool depth, TriangleSetup& out) {
-  int64_t area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
-  if (area == 0) return false;
-  const ScreenVertex* v[3] = {&a, &b, &c};
-  if (area < 0) {
-    std::swap(v[1], v[2]);
-    area = -area;
-  }
-  int64_t min_x = std::min({v[0]->x, v[1]->x, v[2]->x}), max_x = std::max({v[0]->x, v[1]->x, v[2]->x});
-  int64_t min_y = std::min({v[0]->y, v[1]->y, v[2]->y}), max_y = std::max({v[0]->y, v[1]->y, v[2]->y});
-  out.min_x = int(std::max<int64_t>(CeilDiv(min_x, 256), viewport.x));
-  out.max_x = int(std::min<int64_t>(FloorDiv(max_x, 256) + 1, viewport.x + viewport.width));
-  out.min_y = int(std::max<int64_t>(CeilDiv(min_y, 256), viewport.y));
-  out.max_y = int(std::min<int64_t>(FloorDiv(max_y, 256) + 1, viewport.y + viewport.height));
-  if (out.min_x >= out.max_x || out.min_y >= out.max_y) return false;
+namespace {
 
-  for (int i = 0; i < 3; ++i) {
-    const ScreenVertex& p = *v[i];
-    const ScreenVertex& q = *v[(i + 1) % 3];
-    int64_t dx = q.x - p.x, dy = q.y - p.y;
-    Edge& e = out.edges[i];
-    e.a = -dy * 256;
-    e.b = dx * 256;
-    e.c = -dx * p.y + dy * p.x;
-    bool top_left = (dy == 0 && dx > 0) || dy < 0;
-    e.threshold = top_left ? 0 : 1;
-  }
-
+// The attribute planes of the triangle v[0], v[1], v[2], ordered so that its doubled area
+// (positive) is area.
+void SetupAttributes(const ScreenVertex* const v[3], int64_t area, bool textured, bool depth, TriangleSetup& out) {
   PlaneBuilder pb{double(v[0]->x),        double(v[0]->y),        double(v[1]->x - v[0]->x),
                   double(v[1]->y - v[0]->y), double(v[2]->x - v[0]->x), double(v[2]->y - v[0]->y),
                   double(area)};
@@ -394,15 +377,69 @@ bool SetupTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVer
     out.depth = pb.makeFixed(double(v[0]->z) * 65535.0, double(v[1]->z) * 65535.0,
                              double(v[2]->z) * 65535.0, kDepthPlaneBits);
   }
+}
+
+// The triangle's corners in the order its set-up uses (positive doubled area), and that area;
+// 0 when it has none.
+int64_t OrderCorners(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex* v[3]) {
+  int64_t area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+  v[0] = &a, v[1] = &b, v[2] = &c;
+  if (area < 0) {
+    std::swap(v[1], v[2]);
+    area = -area;
+  }
+  return area;
+}
+
+}  // namespace
+
+bool SetupTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                   const Viewport& viewport, bool textured, bool depth, TriangleSetup& out) {
+  const ScreenVertex* v[3];
+  const int64_t area = OrderCorners(a, b, c, v);
+  if (area == 0) return false;
+  int64_t min_x = std::min({v[0]->x, v[1]->x, v[2]->x}), max_x = std::max({v[0]->x, v[1]->x, v[2]->x});
+  int64_t min_y = std::min({v[0]->y, v[1]->y, v[2]->y}), max_y = std::max({v[0]->y, v[1]->y, v[2]->y});
+  out.min_x = int(std::max<int64_t>(CeilDiv(min_x, 256), viewport.x));
+  out.max_x = int(std::min<int64_t>(FloorDiv(max_x, 256) + 1, viewport.x + viewport.width));
+  out.min_y = int(std::max<int64_t>(CeilDiv(min_y, 256), viewport.y));
+  out.max_y = int(std::min<int64_t>(FloorDiv(max_y, 256) + 1, viewport.y + viewport.height));
+  if (out.min_x >= out.max_x || out.min_y >= out.max_y) return false;
+
+  for (int i = 0; i < 3; ++i) {
+    const ScreenVertex& p = *v[i];
+    const ScreenVertex& q = *v[(i + 1) % 3];
+    int64_t dx = q.x - p.x, dy = q.y - p.y;
+    Edge& e = out.edges[i];
+    e.a = -dy * 256;
+    e.b = dx * 256;
+    e.c = -dx * p.y + dy * p.x;
+    bool top_left = (dy == 0 && dx > 0) || dy < 0;
+    e.threshold = top_left ? 0 : 1;
+  }
+  SetupAttributes(v, area, textured, depth, out);
   return true;
 }
 
+bool SetupRectangleAttributes(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                              const ScreenVertex& d, bool textured, bool depth, TriangleSetup& out) {
+  const ScreenVertex* first[3];
+  const ScreenVertex* second[3];
+  const int64_t first_area = OrderCorners(a, b, c, first), second_area = OrderCorners(a, c, d, second);
+  if (first_area == 0 || second_area == 0) return false;
+  SetupAttributes(first, first_area, textured, depth, out);
+  TriangleSetup other;
+  SetupAttributes(second, second_area, textured, depth, other);
+  return out.sameAttributes(other);
+}
+
 void DrawTriangle(const DrawContext& ctx, const TriangleSetup& t, RowRange rows) {
+  const bool fill_fast = ctx.fast_paths && TakesFillFastPath(ctx, t);
   for (int y = std::max(t.min_y, rows.y0), end = std::min(t.max_y, rows.y1); y < end; ++y) {
     if (ctx.fast_paths) {
       int x0, x1;
       RowSpan(t, y, x0, x1);
-      if (x0 < x1) ProcessSpan(ctx, t, y, x0, x1);
+      if (x0 < x1) ProcessSpan(ctx, t, y, x0, x1, fill_fast);
     } else {
       for (int x = t.min_x; x < t.max_x; ++x) {
         if (Covered(t, x, y)) ShadePixel(ctx, t, x, y);
@@ -413,9 +450,10 @@ void DrawTriangle(const DrawContext& ctx, const TriangleSetup& t, RowRange rows)
 
 void DrawRectangle(const DrawContext& ctx, const TriangleSetup& t, int x0, int x1, int y0, int y1,
                    RowRange rows) {
+  const bool fill_fast = ctx.fast_paths && TakesFillFastPath(ctx, t);
   for (int y = std::max(y0, rows.y0), end = std::min(y1, rows.y1); y < end; ++y) {
     if (ctx.fast_paths) {
-      ProcessSpan(ctx, t, y, x0, x1);
+      ProcessSpan(ctx, t, y, x0, x1, fill_fast);
     } else {
       for (int x = x0; x < x1; ++x) ShadePixel(ctx, t, x, y);
     }

@@ -72,6 +72,13 @@ struct Viewport {
 // area.
 bool SetupTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                    const Viewport& viewport, bool textured, bool depth, TriangleSetup& out);
+// The quad path: for a rectangle drawn as the triangles (a, b, c) and (a, c, d), the
+// attributes SetupTriangle gives (a, b, c), without its edges and bounds (a rectangle is drawn
+// from its own bounds). False when either triangle has no area or the two triangles'
+// attributes differ, so that the rectangle's pixels would not all get the same bits as the two
+// triangles: then each is set up and drawn as a triangle.
+bool SetupRectangleAttributes(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                              const ScreenVertex& d, bool textured, bool depth, TriangleSetup& out);
 
 // Everything a draw needs besides the triangles.
 struct DrawContext {

@@ -1,6 +1,6 @@
 // A second thread that draws beside the main thread. Two kinds of work:
-// - background work: while the main thread goes on (scripts, triangle set-up), the worker draws
-//   the draws already queued, whole and in order;
+// - background work: while the main thread goes on (scripts, the next draws), the worker sets up
+//   and draws the draws already queued, whole and in order;
 // - a split: when the pixels are needed, the rest is shared out in bands of rows, each drawn
 //   whole by one thread (see RowRange).
 // Either way every pixel sees its primitives in order, so the picture is the same whatever the

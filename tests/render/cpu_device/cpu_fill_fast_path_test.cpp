@@ -3,6 +3,7 @@
 // SSE2 and AVX2 form, for sprites at any sub-pixel position, scale and angle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -34,7 +35,7 @@ std::vector<uint32_t> RandomTexels(std::mt19937& rng, size_t count) {
 // a group and end anywhere in one.
 TEST(CpuFillFastPath, SpansGiveThePerPixelBits) {
   std::mt19937 rng(2024);
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 600; ++round) {
     const int w = 2 + int(rng() % 40), h = 2 + int(rng() % 40);
     const Format format = rng() % 4 ? Format::kA8R8G8B8 : Format::kX8R8G8B8;
     Surface tex(w, h, format);
@@ -46,7 +47,10 @@ TEST(CpuFillFastPath, SpansGiveThePerPixelBits) {
     sampler.surface = &tex;
     // Clamp addressing: the run may start and end outside the texture. Otherwise start and
     // end inside (texel plane units, 24 fraction bits), so every pixel's 2x2 block lies inside.
-    const bool clamp = rng() % 2 == 0;
+    // Some runs step one texel per pixel along a row (the unscaled sprite), which has a form of
+    // its own; under clamping they may run off the texture at either end.
+    const bool texel_steps = rng() % 3 == 0;
+    const bool clamp = texel_steps || rng() % 2 == 0;
     sampler.address_u = sampler.address_v = clamp ? kAddressClamp : kAddressWrap;
     const int count = 1 + int(rng() % 70);
     auto coordinate = [&](int size) {
@@ -64,6 +68,7 @@ TEST(CpuFillFastPath, SpansGiveThePerPixelBits) {
     span.v = v0;
     span.du = count > 1 ? (u1 - u0) / (count - 1) : 0;
     span.dv = count > 1 ? (v1 - v0) / (count - 1) : 0;
+    if (texel_steps) span.du = int64_t(1) << 24, span.dv = 0;
     span.color = rng() % 3 == 0 ? 0xFFFFFFFFu : uint32_t(rng());
     span.blend = rng() % 5 != 0;
     span.dest_alpha = rng() % 2 ? 0xFF000000u : 0;
@@ -107,17 +112,19 @@ std::vector<uint32_t> RenderSprites(unsigned seed, Format target_format, const F
   d->setThreads(mode.threads);
   std::mt19937 rng(seed);
   d->clear(kClearTarget, rng(), 1, 0);
-  // A 26x37 picture padded to 32x64, and a small one of the other format.
-  const int tw[2] = {32, 5}, th[2] = {64, 3};
-  const Format tf[2] = {Format::kA8R8G8B8, Format::kX8R8G8B8};
-  std::shared_ptr<Texture> textures[2];
-  for (int i = 0; i < 2; ++i) {
+  // A 26x37 picture padded to 32x64, a small one of the other format, and pictures one texel
+  // wide and one texel high (the smallest sprites).
+  constexpr int kTextures = 4;
+  const int tw[kTextures] = {32, 5, 1, 4}, th[kTextures] = {64, 3, 2, 1};
+  const Format tf[kTextures] = {Format::kA8R8G8B8, Format::kX8R8G8B8, Format::kA8R8G8B8, Format::kA8R8G8B8};
+  std::shared_ptr<Texture> textures[kTextures];
+  for (int i = 0; i < kTextures; ++i) {
     textures[i] = MakeTexture(*d, tw[i], th[i], tf[i], RandomTexels(rng, size_t(tw[i] * th[i])));
   }
   auto range = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
   d->setSamplerState(0, SamplerState::kMagFilter, kFilterLinear);
   for (int draw = 0; draw < 30; ++draw) {
-    const int which = rng() % 4 ? 0 : 1;
+    const int which = rng() % 2 ? 0 : 1 + int(rng() % 3);
     d->setTexture(0, textures[which]);
     const uint32_t modes[] = {kAddressWrap, kAddressMirror, kAddressClamp, kAddressBorder};
     d->setSamplerState(0, SamplerState::kAddressU, modes[rng() % 4]);
@@ -132,13 +139,18 @@ std::vector<uint32_t> RenderSprites(unsigned seed, Format target_format, const F
     std::vector<uint16_t> idx;
     for (int q = 0, quads = 1 + int(rng() % 8); q < quads; ++q) {
       const float scale = rng() % 3 ? 1.0f : range(0.3f, 3.0f);
-      const float w = (which == 0 ? 26.0f : float(tw[1])) * scale, h = (which == 0 ? 37.0f : float(th[1])) * scale;
-      const float x = range(-30, kWidth), y = range(-40, kHeight);
+      const float w = (which == 0 ? 26.0f : float(tw[which])) * scale, h = (which == 0 ? 37.0f : float(th[which])) * scale;
+      float x = range(-30, kWidth), y = range(-40, kHeight);
+      // Half-pixel positions put pixel centres on texel centres: the last texel of a row or
+      // column is then sampled with no weight on the texel past it.
+      if (rng() % 4 == 0) x = std::floor(x) + 0.5f, y = std::floor(y) + 0.5f;
       const float angle = rng() % 3 ? 0.0f : range(-3.2f, 3.2f);
-      const float u1 = which == 0 ? 26.0f / 32 : 1.0f, v1 = which == 0 ? 37.0f / 64 : 1.0f;
+      float u0 = 0, v0 = 0, u1 = which == 0 ? 26.0f / 32 : 1.0f, v1 = which == 0 ? 37.0f / 64 : 1.0f;
+      // Some sprites reach past the texture, where the address mode repeats or reflects it.
+      if (which != 0 && rng() % 4 == 0) u0 = range(-0.7f, 0), v0 = range(-0.7f, 0), u1 = range(1, 1.7f), v1 = range(1, 1.7f);
       const uint32_t color = rng() % 3 ? 0xFFFFFFFFu : uint32_t(rng());
       const float px[4] = {x, x + w, x + w, x}, py[4] = {y, y, y + h, y + h};
-      const float us[4] = {0, u1, u1, 0}, vs[4] = {0, 0, v1, v1};
+      const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
       const float cx = x + w / 2, cy = y + h / 2, c = std::cos(angle), s = std::sin(angle);
       const uint16_t base = uint16_t(v.size());
       for (int k = 0; k < 4; ++k) {
@@ -148,6 +160,10 @@ std::vector<uint32_t> RenderSprites(unsigned seed, Format target_format, const F
       idx.insert(idx.end(), {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3)});
     }
     EXPECT_EQ(DrawTriangles(*d, v, idx), Result::kOk);
+    // The caller's memory is its own again once the call returns, whichever thread sets the
+    // triangles up.
+    std::fill(v.begin(), v.end(), Vertex{1e30f, -1e30f, 0, 0, 0, 0});
+    std::fill(idx.begin(), idx.end(), uint16_t(0));
   }
   std::vector<uint32_t> pixels;
   d->readBackBuffer({0, 0, kWidth, kHeight}, pixels);
