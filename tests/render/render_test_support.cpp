@@ -125,20 +125,19 @@ void WritePng(const std::string& path, const Picture& picture, int channels) {
   WriteBytes(path, file);
 }
 
-void WriteTga(const std::string& path, const Picture& picture) {
+void WriteTga(const std::string& path, const Picture& picture, bool with_alpha) {
   std::vector<uint8_t> file(18, 0);
   file[2] = 2;  // uncompressed true colour
   file[12] = static_cast<uint8_t>(picture.width);
   file[13] = static_cast<uint8_t>(picture.width >> 8);
   file[14] = static_cast<uint8_t>(picture.height);
   file[15] = static_cast<uint8_t>(picture.height >> 8);
-  file[16] = 24;
-  file[17] = 0x20;  // rows top to bottom
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) {
-      const uint8_t* p = &picture.rgba[(static_cast<size_t>(y) * picture.width + x) * 4];
-      file.insert(file.end(), {p[2], p[1], p[0]});
-    }
+  file[16] = with_alpha ? 32 : 24;
+  file[17] = with_alpha ? 0x28 : 0x20;  // rows top to bottom, with 8 alpha bits or none
+  for (size_t i = 0; i < picture.rgba.size(); i += 4) {
+    const uint8_t* p = &picture.rgba[i];
+    file.insert(file.end(), {p[2], p[1], p[0]});
+    if (with_alpha) file.push_back(p[3]);
   }
   WriteBytes(path, file);
 }

@@ -60,7 +60,7 @@ struct Picture {
 // A PNG of the picture with the given channels (1 grey, 2 grey + alpha, 3 RGB, 4 RGBA; grey
 // takes the red byte, alpha the alpha byte).
 void WritePng(const std::string& path, const Picture& picture, int channels);
-// An uncompressed 24-bit TGA of the picture (alpha dropped).
-void WriteTga(const std::string& path, const Picture& picture);
+// An uncompressed TGA of the picture: 24-bit (alpha dropped) or 32-bit with its alpha.
+void WriteTga(const std::string& path, const Picture& picture, bool with_alpha = false);
 
 }  // namespace quib::test

@@ -1,7 +1,6 @@
 // The texture list on the recording back end: files, sharing, padding, alpha images, 16-bit
 // pixels, blank textures, collection, release and restore.
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -120,25 +119,6 @@ TEST_F(TextureTest, PaddingToPowersOfTwoRepeatsTheLastColumnAndRow) {
   ReleaseTexture(texture);
 }
 
-// An uncompressed 32-bit TGA (its decoder's pixel array is freed by that decoder, so padding
-// takes a new array for it).
-void WriteTgaWithAlpha(const std::string& path, const Picture& picture) {
-  std::vector<uint8_t> file(18, 0);
-  file[2] = 2;  // uncompressed true colour
-  file[12] = static_cast<uint8_t>(picture.width);
-  file[13] = static_cast<uint8_t>(picture.width >> 8);
-  file[14] = static_cast<uint8_t>(picture.height);
-  file[15] = static_cast<uint8_t>(picture.height >> 8);
-  file[16] = 32;
-  file[17] = 0x28;  // rows top to bottom, 8 alpha bits
-  for (size_t i = 0; i < picture.rgba.size(); i += 4) {
-    const uint8_t* p = &picture.rgba[i];
-    file.insert(file.end(), {p[2], p[1], p[0], p[3]});
-  }
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-}
-
 // The padding moves the decoded rows within their own array (PNG) or a new one (TGA): every
 // texel of the upload is checked, for pictures padded across, down, both ways and not at all.
 TEST_F(TextureTest, PaddingInPlaceKeepsEveryRowAndClearsTheRest) {
@@ -154,7 +134,7 @@ TEST_F(TextureTest, PaddingInPlaceKeepsEveryRowAndClearsTheRest) {
     if (kind == std::string("png")) {
       WritePng(folder_ / name, Gradient(w, h), 4);
     } else {
-      WriteTgaWithAlpha(folder_ / name, Gradient(w, h));
+      WriteTga(folder_ / name, Gradient(w, h), /*with_alpha=*/true);
     }
     Texture* texture = LoadTexture(name);
     EXPECT_TRUE(texture->has_alpha);
