@@ -21,7 +21,7 @@ bool ApplyInterpolationArg(lua_State* state, int index, Interpolator& target) {
 }
 
 bool ApplyInterpolationField(lua_State* state, const char* key, Interpolator& target) {
-  if (!LuaSettingsKeys::MayHold(state, key) || !LuaTablePushField(state, key)) return false;
+  if (!LuaTablePushField(state, key)) return false;
   bool changed = ApplyInterpolationArg(state, -1, target);
   lua_pop(state, 1);
   return changed;

@@ -73,7 +73,8 @@ double LuaTableGetNumber(lua_State* state, const char* key);
 int LuaTableGetInt(lua_State* state, const char* key);
 bool LuaTableGetBoolean(lua_State* state, const char* key);
 // Pushes table[key] (raw) of the table on top and answers true, or pushes nothing and answers
-// false when the top value is not a table. The readers above are built on it.
+// false when the top value is not a table. The readers above are built on it; a key the live
+// LuaSettingsKeys scope knows to be absent is pushed as nil without a lookup.
 bool LuaTablePushField(lua_State* state, const char* key);
 
 // While a LuaSettingsKeys lives, the readers look a key up in the table at index only when

@@ -13,17 +13,9 @@
 namespace quib {
 namespace {
 
-bool PushField(lua_State* state, const char* key) { return LuaTablePushField(state, key); }
-
-// A key the live LuaSettingsKeys scope knows to be absent from the table on top: the reader
-// answers "absent" without touching the stack.
-bool KnownAbsent(lua_State* state, const char* key) {
-  return !LuaSettingsKeys::MayHold(state, key);
-}
-
 // The type of the field, LUA_TNONE when the top value is not a table.
 int FieldType(lua_State* state, const char* key) {
-  if (!PushField(state, key)) return LUA_TNONE;
+  if (!LuaTablePushField(state, key)) return LUA_TNONE;
   int type = lua_type(state, -1);
   lua_pop(state, 1);
   return type;
@@ -79,27 +71,23 @@ bool LuaTablePushField(lua_State* state, const char* key) {
 }
 
 bool LuaTableHasString(lua_State* state, const char* key) {
-  if (KnownAbsent(state, key)) return false;
   int type = FieldType(state, key);
   return type == LUA_TSTRING || type == LUA_TNUMBER;
 }
 
 bool LuaTableHasNumber(lua_State* state, const char* key) {
-  if (KnownAbsent(state, key)) return false;
-  if (!PushField(state, key)) return false;
+  if (!LuaTablePushField(state, key)) return false;
   bool number = lua_isnumber(state, -1) != 0;
   lua_pop(state, 1);
   return number;
 }
 
 bool LuaTableHasBoolean(lua_State* state, const char* key) {
-  if (KnownAbsent(state, key)) return false;
   return FieldType(state, key) == LUA_TBOOLEAN;
 }
 
 std::optional<std::string> LuaTableGetString(lua_State* state, const char* key) {
-  if (KnownAbsent(state, key)) return std::nullopt;
-  if (!PushField(state, key)) return std::nullopt;
+  if (!LuaTablePushField(state, key)) return std::nullopt;
   int type = lua_type(state, -1);
   const char* data = nullptr;
   size_t size = 0;
@@ -113,8 +101,7 @@ std::optional<std::string> LuaTableGetString(lua_State* state, const char* key) 
 }
 
 double LuaTableGetNumber(lua_State* state, const char* key) {
-  if (KnownAbsent(state, key)) return 0;
-  if (!PushField(state, key)) return 0;
+  if (!LuaTablePushField(state, key)) return 0;
   double value = lua_isnumber(state, -1) ? lua_tonumber(state, -1) : 0;
   lua_pop(state, 1);
   return value;
@@ -125,8 +112,7 @@ int LuaTableGetInt(lua_State* state, const char* key) {
 }
 
 bool LuaTableGetBoolean(lua_State* state, const char* key) {
-  if (KnownAbsent(state, key)) return false;
-  if (!PushField(state, key)) return false;
+  if (!LuaTablePushField(state, key)) return false;
   bool value = lua_type(state, -1) == LUA_TBOOLEAN && lua_toboolean(state, -1);
   lua_pop(state, 1);
   return value;
