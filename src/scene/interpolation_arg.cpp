@@ -7,8 +7,11 @@
 namespace quib {
 
 bool ApplyInterpolationArg(lua_State* state, int index, Interpolator& target) {
-  if (lua_isnumber(state, index)) {
-    target.setValue(static_cast<float>(lua_tonumber(state, index)));
+  // One call for the usual argument: lua_tonumber answers 0 for anything Lua does not read
+  // as a number, so only a 0 needs the second look.
+  const lua_Number number = lua_tonumber(state, index);
+  if (number != 0 || lua_isnumber(state, index)) {
+    target.setValue(static_cast<float>(number));
     return true;
   }
   if (lua_type(state, index) == LUA_TSTRING) {

@@ -133,6 +133,21 @@ LuaClass* LuaBlockObject(const LuaObjectBlock* block) {
   return LiveObjects().find(block->id);
 }
 
+LuaMethodSelf LuaToMethodSelf(lua_State* state, int index, LuaClass*& object) {
+  // The usual case in two calls: a full userdata of the block's size (a light userdata has
+  // length 0, anything else no userdata pointer).
+  void* data = lua_touserdata(state, index);
+  if (data && lua_objlen(state, index) == sizeof(LuaObjectBlock)) {
+    const auto* block = static_cast<const LuaObjectBlock*>(data);
+    if (block->tag != kLuaObjectTag) return LuaMethodSelf::kForeign;
+    object = block->id ? LiveObjects().find(block->id) : nullptr;
+    return object ? LuaMethodSelf::kLive : LuaMethodSelf::kDeleted;
+  }
+  const int type = lua_type(state, index);
+  return type == LUA_TUSERDATA || type == LUA_TLIGHTUSERDATA ? LuaMethodSelf::kForeign
+                                                            : LuaMethodSelf::kDeleted;
+}
+
 LuaClass* LuaToObject(lua_State* state, int index) {
   if (!lua_istable(state, index)) return nullptr;
   lua_rawgeti(state, index, 0);

@@ -53,6 +53,13 @@ LuaObjectBlock* LuaToObjectBlock(lua_State* state, int index);
 // The live object the block names, or null once that object is deleted (or none was attached).
 LuaClass* LuaBlockObject(const LuaObjectBlock* block);
 
+// What field 0 of a method's object table (the value at index) names: kLive, with object set,
+// for an engine block whose object lives; kDeleted for a value that is no userdata at all (the
+// number 0 a deleted object leaves) or a block whose object is gone; kForeign for a light
+// userdata or a userdata that is not an engine block. One call: a method pays it every time.
+enum class LuaMethodSelf { kLive, kDeleted, kForeign };
+LuaMethodSelf LuaToMethodSelf(lua_State* state, int index, LuaClass*& object);
+
 class LuaClass {
  public:
   LuaClass() = default;

@@ -1,17 +1,20 @@
 #include "script/lua_guard.h"
 
 namespace quib {
+namespace lua_guard_detail {
+
+bool g_fatal_pending = false;
+
+}  // namespace lua_guard_detail
+
 namespace {
 
-// All Lua activity is on the main thread, so a plain flag is enough.
-bool g_fatal_pending = false;
+using lua_guard_detail::g_fatal_pending;
 
 // Its address is the fatal marker, a light userdata no script can make on its own.
 const char kFatalMarker = 0;
 
 }  // namespace
-
-bool LuaFatalPending() { return g_fatal_pending; }
 
 void LuaClearFatalPending() { g_fatal_pending = false; }
 

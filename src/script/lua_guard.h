@@ -35,9 +35,14 @@
 
 namespace quib {
 
+namespace lua_guard_detail {
+// All Lua activity is on the main thread, so a plain flag is enough.
+extern bool g_fatal_pending;
+}  // namespace lua_guard_detail
+
 // True from the moment a guarded function caught a fatal error until the error is thrown
-// again on the C++ side.
-bool LuaFatalPending();
+// again on the C++ side. Read inline: every guarded call asks.
+inline bool LuaFatalPending() { return lua_guard_detail::g_fatal_pending; }
 // Forgets a pending fatal error (a new or closed Lua state starts without one).
 void LuaClearFatalPending();
 

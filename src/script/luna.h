@@ -77,24 +77,26 @@ class LuaMethodGroup {
     if (entry < 0 || entry >= Size()) entry = 0;
     const LuaMethod<T>& method = T::kLuaMethods[entry];
 
-    // Field 0 of the object table, left on the stack (it anchors the object, see above). A
-    // value that is not a table is indexed the ordinary way, so Lua raises its own indexing
-    // error (nothing of C++ is alive yet).
-    if (!lua_checkstack(state, 1)) LuaReportWrongArgument(__FILE__, __LINE__);
-    if (lua_istable(state, 1)) {
+    // Field 0 of the object table, left on the stack (it anchors the object, see above); Lua
+    // gives every C function LUA_MINSTACK free slots, so it fits. A value that is not a table
+    // is indexed the ordinary way, so Lua raises its own indexing error (nothing of C++ is
+    // alive yet).
+    if (lua_type(state, 1) == LUA_TTABLE) {
       lua_rawgeti(state, 1, 0);
     } else {
       lua_pushnumber(state, 0);
       lua_gettable(state, 1);
     }
-    int type = lua_type(state, -1);
-    LuaObjectBlock* block = LuaToObjectBlock(state, -1);
-
-    if (type != LUA_TUSERDATA && type != LUA_TLIGHTUSERDATA) ReportDeleted(method.name);
-    // A light userdata or a foreign userdata in field 0 is no engine object at all.
-    if (!block) LuaReportWrongArgument(__FILE__, __LINE__);
-    LuaClass* live = LuaBlockObject(block);
-    if (!live) ReportDeleted(method.name);
+    LuaClass* live = nullptr;
+    switch (LuaToMethodSelf(state, -1, live)) {
+      case LuaMethodSelf::kLive:
+        break;
+      case LuaMethodSelf::kDeleted:
+        ReportDeleted(method.name);
+      case LuaMethodSelf::kForeign:
+        // A light userdata or a foreign userdata in field 0 is no engine object at all.
+        LuaReportWrongArgument(__FILE__, __LINE__);
+    }
     T* object = AsGroupClass(live);
     if (!object) LuaReportWrongArgument(__FILE__, __LINE__);
     return (object->*method.function)(state);
