@@ -19,6 +19,11 @@ void AllocateBatchLayers(int count) {
   BatchLayer layer;
   layer.vertices.reset(new RenderVertex[kBatchVertexCount]);
   layer.indices.reset(new uint16_t[kBatchIndexCount]);
+  // Every quad is two triangles of the same pattern: the indices are written once.
+  for (int i = 0; i < kBatchIndexCount; ++i) {
+    layer.indices[static_cast<size_t>(i)] =
+        static_cast<uint16_t>(i / 6 * 4 + kQuadIndices[i % 6]);
+  }
   core.layers.push_back(std::move(layer));
   core.current_layer = 0;
 }
@@ -48,8 +53,8 @@ void FlushBatches(int highest) {
     // Empty the layer first: nothing below may queue into it again.
     layer.vertex_count = 0;
     layer.index_count = 0;
-    DrawIndexed(layer.vertices.get(), vertex_count, layer.indices.get(), index_count,
-                layer.texture, layer.address_mode);
+    DrawBatch(layer.vertices.get(), vertex_count, layer.indices.get(), index_count,
+              layer.texture, layer.address_mode);
   }
 }
 
@@ -72,10 +77,7 @@ void SubmitQuad(const RenderVertex quad[4], const Texture* texture, int address_
   layer.texture = texture;
   layer.handle = handle;
   layer.address_mode = address_mode;
-  const int n = layer.vertex_count;
-  std::copy(quad, quad + 4, layer.vertices.get() + n);
-  uint16_t* indices = layer.indices.get() + layer.index_count;
-  for (int i = 0; i < 6; ++i) indices[i] = static_cast<uint16_t>(n + kQuadIndices[i]);
+  std::copy(quad, quad + 4, layer.vertices.get() + layer.vertex_count);
   layer.vertex_count += 4;
   layer.index_count += 6;
 }

@@ -36,12 +36,13 @@ int64_t AreaStatistic(float width, float height, float scale_x, float scale_y) {
   return static_cast<int64_t>(area < kLimit ? area : kLimit);
 }
 
-}  // namespace
-
-void DrawImage(float x, float y, float z, float width, float height, float u0, float v0, float u1,
-               float v1, const Texture* texture, float angle, float alpha, float scale_x,
-               float scale_y, const float* color, float hotspot_x, float hotspot_y,
-               float scroll_u, float scroll_v, float rotation_x, float rotation_y) {
+// DrawImage's body, inlined into the sprite draws too: passing its twenty-one arguments
+// through the stack costs a sprite more than some of its arithmetic.
+[[gnu::always_inline]] inline void DrawImageBody(
+    float x, float y, float z, float width, float height, float u0, float v0, float u1, float v1,
+    const Texture* texture, float angle, float alpha, float scale_x, float scale_y,
+    const float* color, float hotspot_x, float hotspot_y, float scroll_u, float scroll_v,
+    float rotation_x, float rotation_y) {
   if (width == 0 || height == 0 || scale_x == 0 || scale_y == 0 || alpha == 0) return;
   alpha = alpha < 0 ? 0 : (alpha > 1 ? 1 : alpha);
   if (scale_x < 0) {
@@ -83,22 +84,20 @@ void DrawImage(float x, float y, float z, float width, float height, float u0, f
                               : PackColor(1.0f, 1.0f, 1.0f, alpha);
 
   RenderVertex quad[4];
-  for (int i = 0; i < 4; ++i) {
-    const float px = corners[i][0];
-    const float py = corners[i][1];
-    if (rotated) {
-      quad[i].x = x + cos_a * px - sin_a * py;
-      quad[i].y = y + sin_a * px + cos_a * py;
-    } else {
-      // The same sums with cos 1 and sin 0; the product with 0 keeps the sign of a zero
-      // corner as the general formula does.
-      quad[i].x = x + px - 0.0f * py;
-      quad[i].y = y + 0.0f * px + py;
+  if (rotated) {
+    for (int i = 0; i < 4; ++i) {
+      const float px = corners[i][0];
+      const float py = corners[i][1];
+      quad[i] = {x + cos_a * px - sin_a * py, y + sin_a * px + cos_a * py, z, argb, uvs[i][0],
+                 uvs[i][1]};
     }
-    quad[i].z = z;
-    quad[i].color = argb;
-    quad[i].u = uvs[i][0];
-    quad[i].v = uvs[i][1];
+  } else {
+    // The axis-aligned quad, written out: the same sums with cos 1 and sin 0 (the product
+    // with 0 keeps the sign of a zero corner as the general formula does).
+    quad[0] = {x + left - 0.0f * top, y + 0.0f * left + top, z, argb, u0, v0};
+    quad[1] = {x + right - 0.0f * top, y + 0.0f * right + top, z, argb, u1, v0};
+    quad[2] = {x + right - 0.0f * bottom, y + 0.0f * right + bottom, z, argb, u1, v1};
+    quad[3] = {x + left - 0.0f * bottom, y + 0.0f * left + bottom, z, argb, u0, v1};
   }
   if (rotation_x != 0) {
     const float t = rotation_x * kDegreesToRadians;
@@ -116,18 +115,49 @@ void DrawImage(float x, float y, float z, float width, float height, float u0, f
   TheRenderer().drawn_area += AreaStatistic(width, height, scale_x, scale_y);
 }
 
+[[gnu::always_inline]] inline void DrawSpriteRect(const Texture* texture, const SpriteRect& rect,
+                                                  float x, float y, float z, float angle,
+                                                  float alpha, float scale_x, float scale_y,
+                                                  const float* color, float scroll_u,
+                                                  float scroll_v, float rotation_x,
+                                                  float rotation_y) {
+  DrawImageBody(x, y, z, rect.width, rect.height, rect.u0, rect.v0, rect.u1, rect.v1, texture,
+                angle, alpha, scale_x, scale_y, color, rect.hotspot_x, rect.hotspot_y, scroll_u,
+                scroll_v, rotation_x, rotation_y);
+}
+
+bool TextureGiven(const Texture* texture, std::string_view sprite) {
+  if (texture) return true;
+  LogPrintf("DrawSprite: no texture for sprite <%.*s>", static_cast<int>(sprite.size()),
+            sprite.data());
+  return false;
+}
+
+}  // namespace
+
+void DrawImage(float x, float y, float z, float width, float height, float u0, float v0, float u1,
+               float v1, const Texture* texture, float angle, float alpha, float scale_x,
+               float scale_y, const float* color, float hotspot_x, float hotspot_y,
+               float scroll_u, float scroll_v, float rotation_x, float rotation_y) {
+  DrawImageBody(x, y, z, width, height, u0, v0, u1, v1, texture, angle, alpha, scale_x, scale_y,
+                color, hotspot_x, hotspot_y, scroll_u, scroll_v, rotation_x, rotation_y);
+}
+
 void DrawSprite(const Texture* texture, std::string_view sprite, float x, float y, float z,
                 float angle, float alpha, float scale_x, float scale_y, const float* color,
                 float scroll_u, float scroll_v, float rotation_x, float rotation_y) {
-  if (!texture) {
-    LogPrintf("DrawSprite: no texture for sprite <%.*s>", static_cast<int>(sprite.size()),
-              sprite.data());
-    return;
-  }
-  const SpriteRect rect = GetSpriteRect(texture, sprite);
-  DrawImage(x, y, z, rect.width, rect.height, rect.u0, rect.v0, rect.u1, rect.v1, texture, angle,
-            alpha, scale_x, scale_y, color, rect.hotspot_x, rect.hotspot_y, scroll_u, scroll_v,
-            rotation_x, rotation_y);
+  if (!TextureGiven(texture, sprite)) return;
+  DrawSpriteRect(texture, GetSpriteRect(texture, sprite), x, y, z, angle, alpha, scale_x, scale_y,
+                 color, scroll_u, scroll_v, rotation_x, rotation_y);
+}
+
+void DrawSprite(SpriteRectCache& cache, const Texture* texture, std::string_view sprite, float x,
+                float y, float z, float angle, float alpha, float scale_x, float scale_y,
+                const float* color, float scroll_u, float scroll_v, float rotation_x,
+                float rotation_y) {
+  if (!TextureGiven(texture, sprite)) return;
+  DrawSpriteRect(texture, GetSpriteRect(cache, texture, sprite), x, y, z, angle, alpha, scale_x,
+                 scale_y, color, scroll_u, scroll_v, rotation_x, rotation_y);
 }
 
 void DrawBox(float x, float y, float z, float width, float height, float angle, float alpha,

@@ -38,28 +38,57 @@ bool CreateVertexBuffer() {
   return true;
 }
 
+namespace {
+
+// What the back end needs changed in a vertex: the view shift, depth as distance from the eye,
+// the D3D9 half-texel offset of the bound texture and, for OpenGL, the colour's byte order.
+struct VertexPreparation {
+  float shift_x = 0.0f;
+  float shift_y = 0.0f;
+  float du = 0.0f;
+  float dv = 0.0f;
+  bool opengl = false;
+
+  explicit VertexPreparation(bool half_texel) {
+    const RendererState& r = TheRenderer();
+    RenderBackend* backend = TheRenderBackend();
+    opengl = backend && backend->kind() == BackendKind::kOpenGL;
+    shift_x = r.shift_x;
+    shift_y = r.shift_y;
+    if (!opengl && half_texel && r.bound_texture && r.bound_texture->texture_width > 0 &&
+        r.bound_texture->texture_height > 0) {
+      du = 0.5f / r.bound_texture->texture_width;
+      dv = 0.5f / r.bound_texture->texture_height;
+    }
+  }
+
+  void apply(RenderVertex& vertex) const {
+    vertex.x += shift_x;
+    vertex.y += shift_y;
+    vertex.z = kEyeDistance - vertex.z;
+    vertex.u += du;
+    vertex.v += dv;
+    if (opengl) vertex.color = SwapRedAndBlue(vertex.color);
+  }
+};
+
+// The prepared vertices drawn with indices, and counted.
+void DrawPrepared(RenderBackend& backend, int vertex_count, const uint16_t* indices,
+                  int index_count) {
+  backend.drawIndexed(Core().immediate.get(), vertex_count, indices, index_count);
+  RendererState& r = TheRenderer();
+  r.draw_calls += 1;
+  r.drawn_triangles += index_count / 3;
+}
+
+}  // namespace
+
 void PreparePendingVertices(bool half_texel) {
   RendererCore& core = Core();
   if (core.pending_count == 0 || !core.immediate) return;
-  const RendererState& r = TheRenderer();
-  RenderBackend* backend = TheRenderBackend();
-  const bool opengl = backend && backend->kind() == BackendKind::kOpenGL;
-  float du = 0.0f;
-  float dv = 0.0f;
-  if (!opengl && half_texel && r.bound_texture && r.bound_texture->texture_width > 0 &&
-      r.bound_texture->texture_height > 0) {
-    du = 0.5f / r.bound_texture->texture_width;
-    dv = 0.5f / r.bound_texture->texture_height;
-  }
+  const VertexPreparation preparation(half_texel);
   RenderVertex* vertex = core.immediate.get();
-  for (int i = 0; i < core.pending_count; ++i, ++vertex) {
-    vertex->x += r.shift_x;
-    vertex->y += r.shift_y;
-    vertex->z = kEyeDistance - vertex->z;
-    vertex->u += du;
-    vertex->v += dv;
-    if (opengl) vertex->color = SwapRedAndBlue(vertex->color);
-  }
+  for (int i = 0; i < core.pending_count; ++i) preparation.apply(vertex[i]);
   core.drawable_count = core.pending_count;
   core.pending_count = 0;
 }
@@ -98,10 +127,7 @@ void DrawImmediate(int index_count, const uint16_t* indices) {
               core.drawable_count);
     return;
   }
-  backend->drawIndexed(core.immediate.get(), core.drawable_count, indices, index_count);
-  RendererState& r = TheRenderer();
-  r.draw_calls += 1;
-  r.drawn_triangles += index_count / 3;
+  DrawPrepared(*backend, core.drawable_count, indices, index_count);
 }
 
 void DrawIndexed(const RenderVertex* vertices, int vertex_count, const uint16_t* indices,
@@ -139,6 +165,28 @@ void DrawIndexed(const RenderVertex* vertices, int vertex_count, const uint16_t*
   BindTexture(texture);
   if (RenderBackend* backend = ActiveBackend()) backend->setAddressMode(address_mode);
   DrawImmediate(index_count, indices);
+}
+
+void DrawBatch(const RenderVertex* vertices, int vertex_count, const uint16_t* indices,
+               int index_count, const Texture* texture, int address_mode) {
+  RendererCore& core = Core();
+  PreparePendingVertices(false);
+  if (!core.immediate || vertex_count <= 0 || vertex_count > kImmediateVertexCount) return;
+  BindTexture(texture);
+  RenderBackend* backend = ActiveBackend();
+  if (backend) backend->setAddressMode(address_mode);
+  // One pass: copied and prepared as DrawImmediate prepares. DrawIndexed's u, v spanning the
+  // whole texture (0 + u * 1) are the same bits once the offset is added (a -0 becomes +0
+  // either way).
+  const VertexPreparation preparation(true);
+  RenderVertex* out = core.immediate.get();
+  for (int i = 0; i < vertex_count; ++i) {
+    out[i] = vertices[i];
+    preparation.apply(out[i]);
+  }
+  core.pending_count = 0;
+  core.drawable_count = vertex_count;
+  if (backend) DrawPrepared(*backend, vertex_count, indices, index_count);
 }
 
 void UpdateTextureRegion(const Texture* texture, const uint8_t* pixels, int x, int y, int width,

@@ -19,6 +19,7 @@ namespace quib {
 
 struct Texture;
 struct Surface;
+struct SpriteRectCache;
 
 // The renderer state; defaults as the engine starts. Configuration and window creation fill
 // the display group before InitRenderer.
@@ -157,6 +158,11 @@ void DrawImage(float x, float y, float z, float width, float height, float u0, f
 void DrawSprite(const Texture* texture, std::string_view sprite, float x, float y, float z,
                 float angle, float alpha, float scale_x, float scale_y, const float* color,
                 float scroll_u, float scroll_v, float rotation_x, float rotation_y);
+// The same, with the sprite's rectangle kept in cache between draws (see SpriteRectCache).
+void DrawSprite(SpriteRectCache& cache, const Texture* texture, std::string_view sprite, float x,
+                float y, float z, float angle, float alpha, float scale_x, float scale_y,
+                const float* color, float scroll_u, float scroll_v, float rotation_x,
+                float rotation_y);
 // An untextured rectangle whose hotspot is its top-left corner.
 void DrawBox(float x, float y, float z, float width, float height, float angle, float alpha,
              float scale, const float* color);

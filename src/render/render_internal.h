@@ -45,6 +45,12 @@ RenderBackend* ActiveBackend();
 // half_texel on the D3D9 back end, the half-texel offset of the bound texture).
 void PreparePendingVertices(bool half_texel);
 
+// A batch layer's quads drawn at once: DrawIndexed without a sprite, the vertices copied and
+// prepared in one pass. The indices must point inside the vertices (the quad pattern that
+// AllocateBatchLayers writes once).
+void DrawBatch(const RenderVertex* vertices, int vertex_count, const uint16_t* indices,
+               int index_count, const Texture* texture, int address_mode);
+
 // True when a queued batch draws with texture.
 bool BatchesUse(const Texture* texture);
 // Called before a texture's device side goes away: queued quads that use it are drawn first

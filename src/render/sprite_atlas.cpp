@@ -99,6 +99,18 @@ const Sprite* FindSprite(const Texture* texture, std::string_view name) {
   return nullptr;
 }
 
+SpriteRect GetSpriteRect(SpriteRectCache& cache, const Texture* texture, std::string_view name) {
+  if (!texture || Crop().pending) return GetSpriteRect(texture, name);
+  if (cache.texture != texture || cache.texture_width != texture->texture_width ||
+      cache.texture_height != texture->texture_height) {
+    cache.rect = GetSpriteRect(texture, name);
+    cache.texture = texture;
+    cache.texture_width = texture->texture_width;
+    cache.texture_height = texture->texture_height;
+  }
+  return cache.rect;
+}
+
 void SetSpriteCrop(int x, int y, int width, int height) {
   Crop() = SpriteCrop{x, y, width, height, true};
 }

@@ -89,6 +89,18 @@ const Sprite* FindSprite(const Texture* texture, std::string_view name);
 // The sprite's texture coordinates, size and hotspot, cut by a pending crop (which is then
 // used up). Fatal when the sprite is missing.
 SpriteRect GetSpriteRect(const Texture* texture, std::string_view name);
+// A sprite's rectangle kept by a drawer that shows the same sprite frame after frame, made
+// for one texture at one allocated size. Its owner empties it (= {}) whenever it changes the
+// texture or the sprite name.
+struct SpriteRectCache {
+  const Texture* texture = nullptr;  // null: empty
+  int texture_width = 0;
+  int texture_height = 0;
+  SpriteRect rect;
+};
+// GetSpriteRect, looked up again only when the cache was made for another texture or texture
+// size. With a crop pending the rectangle is cut (the crop used up) and not kept.
+SpriteRect GetSpriteRect(SpriteRectCache& cache, const Texture* texture, std::string_view name);
 // A one-shot crop for the next GetSpriteRect.
 void SetSpriteCrop(int x, int y, int width, int height);
 // path + ".dds", ".png", ".jpg", ".tga" or ".bmp", whichever exists first; empty if none.

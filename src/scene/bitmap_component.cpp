@@ -59,6 +59,7 @@ void BitmapComponent::setupFromTable(lua_State* state) {
 }
 
 void BitmapComponent::takeSizeFromSprite() {
+  sprite_rect_ = {};
   SpriteRect rect = GetSpriteRect(texture_, sprite_);
   setSize(rect.width, rect.height);
   setCenter(rect.hotspot_x, rect.hotspot_y);
@@ -70,8 +71,8 @@ void BitmapComponent::draw(const NodeTransform& t, float alpha) {
     SetSpriteCrop(static_cast<int>(crop_x_), static_cast<int>(std::max(crop_y_, 0.0f)),
                   static_cast<int>(crop_width_), static_cast<int>(crop_height_));
   }
-  DrawSprite(texture_, sprite_, t.x, t.y, 0, t.angle, alpha, t.scale_x, t.scale_y, color(), 0, 0, 0,
-             0);
+  DrawSprite(sprite_rect_, texture_, sprite_, t.x, t.y, 0, t.angle, alpha, t.scale_x, t.scale_y,
+             color(), 0, 0, 0, 0);
 }
 
 int BitmapComponent::luaChangeBitmap(lua_State* state) {
@@ -79,6 +80,7 @@ int BitmapComponent::luaChangeBitmap(lua_State* state) {
   int sprite_type = lua_type(state, 3);
   sprite_ =
       (sprite_type == LUA_TSTRING || sprite_type == LUA_TNUMBER) ? lua_tostring(state, 3) : "main";
+  sprite_rect_ = {};
   if (path != bitmap_ || !texture_) {
     Texture* loaded = LoadTexture(path);
     if (texture_) ReleaseTexture(texture_);

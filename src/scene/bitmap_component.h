@@ -3,11 +3,10 @@
 
 #include <string>
 
+#include "render/texture.h"
 #include "scene/visual_component.h"
 
 namespace quib {
-
-struct Texture;
 
 // Called after change_bitmap loaded a texture, so the load time does not enter the next
 // frame's step (the frame loop installs its timer reset). Null: nothing.
@@ -47,6 +46,8 @@ class BitmapComponent : public VisualComponent {
   float crop_width_ = 0;
   float crop_height_ = 0;
   bool crop_enabled_ = false;
+  // The drawn sprite's rectangle; emptied whenever the texture or the sprite name changes.
+  SpriteRectCache sprite_rect_;
 };
 
 }  // namespace quib

@@ -76,10 +76,23 @@ class ChildList {
     return takeIf([](const T&) { return true; });
   }
 
+  // Whether takeDead has anything to take: a dead child, or one detached during a walk.
+  bool hasDead() const {
+    if (detached_pending_) return true;
+    for (const Owned& child : items_) {
+      if (child->dead()) return true;
+    }
+    return false;
+  }
+
   // Takes out the dead and the detached children (marks the dead ones while walking).
   std::vector<Owned> takeDead() {
     return takeIf([](const T& child) { return child.dead(); });
   }
+
+  // Whether settle has anything to do: a postponed sort or children detached during a walk.
+  // The owner skips settling every frame when nothing changed.
+  bool unsettled() const { return sort_pending_ || detached_pending_; }
 
   // After a walk: when no walk is open any more, runs the postponed sort and takes out the
   // detached children for the owner to destroy.
@@ -116,10 +129,14 @@ class ChildList {
     std::vector<Owned> taken;
     if (walking()) {
       for (Owned& child : items_) {
-        if (remove(*child)) child->markDetached();
+        if (remove(*child)) {
+          child->markDetached();
+          detached_pending_ = true;
+        }
       }
       return taken;
     }
+    detached_pending_ = false;
     auto keep = items_.begin();
     for (auto it = items_.begin(); it != items_.end(); ++it) {
       if ((*it)->detached() || remove(**it)) {
@@ -137,6 +154,7 @@ class ChildList {
   std::vector<Owned> items_;
   int walks_ = 0;
   bool sort_pending_ = false;
+  bool detached_pending_ = false;  // children marked detached during a walk are still listed
 };
 
 // Children taken out of list (gone) are about to be destroyed: every child left in the list,

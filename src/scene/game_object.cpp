@@ -129,7 +129,7 @@ void GameObject::updateObject(float dt) {
       component->updateComponent(dt);
     }
   }
-  releaseComponents(components_.takeDead());
+  if (components_.hasDead()) releaseComponents(components_.takeDead());
 }
 
 void GameObject::renderObject() {
@@ -207,7 +207,9 @@ void GameObject::prepareComponents() {
   for (size_t i = 0; i < count; ++i) components_.at(i)->prepare();
 }
 
-void GameObject::settleComponents() { releaseComponents(components_.settle()); }
+void GameObject::settleComponents() {
+  if (components_.unsettled()) releaseComponents(components_.settle());
+}
 
 void GameObject::releaseComponents(std::vector<std::unique_ptr<RootComponent>> gone) {
   if (gone.empty()) return;

@@ -148,7 +148,9 @@ void Layer::renderObjects() {
   settleObjects();
 }
 
-void Layer::settleObjects() { releaseObjects(objects_.settle()); }
+void Layer::settleObjects() {
+  if (objects_.unsettled()) releaseObjects(objects_.settle());
+}
 
 void Layer::releaseObjects(std::vector<std::unique_ptr<GameObject>> gone) {
   if (gone.empty()) return;

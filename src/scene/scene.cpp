@@ -129,7 +129,9 @@ void Scene::renderLayers() {
   settleLayers();
 }
 
-void Scene::settleLayers() { releaseLayers(layers_.settle()); }
+void Scene::settleLayers() {
+  if (layers_.unsettled()) releaseLayers(layers_.settle());
+}
 
 void Scene::releaseLayers(std::vector<std::unique_ptr<Layer>> gone) {
   for (const std::unique_ptr<Layer>& layer : gone) forgetLayer(layer.get());

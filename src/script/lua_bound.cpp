@@ -7,6 +7,13 @@
 #include "script/lua_base.h"
 
 namespace quib {
+namespace lua_bound_detail {
+
+const LuaLiveSlot* g_live_slots = nullptr;
+size_t g_live_slot_count = 0;
+
+}  // namespace lua_bound_detail
+
 namespace {
 
 constexpr const char* kCallbackTag = "LuaClass::callLuaFunction";
@@ -15,8 +22,9 @@ constexpr const char* kCallbackTag = "LuaClass::callLuaFunction";
 // bits) and the slot's generation (high 32 bits, from 1); a slot freed by a deleted object is
 // reused under the next generation, and a slot whose generation ran out is never reused, so
 // no number is ever given twice and a block that outlives its object finds nothing here.
-// Finding an object is one index and one comparison. Main thread only, like all Lua work.
-// Never destroyed, so objects deleted during the process's exit still find it.
+// Finding an object is one index and one comparison (LuaFindLiveObject reads the slots in
+// place). Main thread only, like all Lua work. Never destroyed, so objects deleted during the
+// process's exit still find it.
 class LiveObjectTable {
  public:
   uint64_t add(LuaClass* object) {
@@ -27,8 +35,10 @@ class LiveObjectTable {
     } else {
       index = static_cast<uint32_t>(slots_.size());
       slots_.push_back({0, nullptr});
+      lua_bound_detail::g_live_slots = slots_.data();
+      lua_bound_detail::g_live_slot_count = slots_.size();
     }
-    Slot& slot = slots_[index];
+    LuaLiveSlot& slot = slots_[index];
     ++slot.generation;
     slot.object = object;
     return (static_cast<uint64_t>(slot.generation) << 32) | index;
@@ -37,24 +47,13 @@ class LiveObjectTable {
   void remove(uint64_t id) {
     uint32_t index = static_cast<uint32_t>(id);
     if (index >= slots_.size() || slots_[index].generation != id >> 32) return;
-    Slot& slot = slots_[index];
+    LuaLiveSlot& slot = slots_[index];
     slot.object = nullptr;
     if (slot.generation != UINT32_MAX) free_.push_back(index);
   }
 
-  LuaClass* find(uint64_t id) const {
-    uint32_t index = static_cast<uint32_t>(id);
-    if (index >= slots_.size()) return nullptr;
-    const Slot& slot = slots_[index];
-    return slot.generation == id >> 32 ? slot.object : nullptr;
-  }
-
  private:
-  struct Slot {
-    uint32_t generation;  // 0: never used
-    LuaClass* object;     // null while free
-  };
-  std::vector<Slot> slots_;
+  std::vector<LuaLiveSlot> slots_;
   std::vector<uint32_t> free_;
 };
 
@@ -130,19 +129,10 @@ LuaObjectBlock* LuaToObjectBlock(lua_State* state, int index) {
 
 LuaClass* LuaBlockObject(const LuaObjectBlock* block) {
   if (!block || block->id == 0) return nullptr;
-  return LiveObjects().find(block->id);
+  return LuaFindLiveObject(block->id);
 }
 
-LuaMethodSelf LuaToMethodSelf(lua_State* state, int index, LuaClass*& object) {
-  // The usual case in two calls: a full userdata of the block's size (a light userdata has
-  // length 0, anything else no userdata pointer).
-  void* data = lua_touserdata(state, index);
-  if (data && lua_objlen(state, index) == sizeof(LuaObjectBlock)) {
-    const auto* block = static_cast<const LuaObjectBlock*>(data);
-    if (block->tag != kLuaObjectTag) return LuaMethodSelf::kForeign;
-    object = block->id ? LiveObjects().find(block->id) : nullptr;
-    return object ? LuaMethodSelf::kLive : LuaMethodSelf::kDeleted;
-  }
+LuaMethodSelf LuaClassifyMethodSelf(lua_State* state, int index) {
   const int type = lua_type(state, index);
   return type == LUA_TUSERDATA || type == LUA_TLIGHTUSERDATA ? LuaMethodSelf::kForeign
                                                             : LuaMethodSelf::kDeleted;

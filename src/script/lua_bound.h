@@ -31,6 +31,7 @@
 
 #include <lua.hpp>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "script/script_callback.h"
@@ -53,12 +54,44 @@ LuaObjectBlock* LuaToObjectBlock(lua_State* state, int index);
 // The live object the block names, or null once that object is deleted (or none was attached).
 LuaClass* LuaBlockObject(const LuaObjectBlock* block);
 
+// The engine's table of live objects, read in place by LuaFindLiveObject: slot i holds the
+// object whose number has i in its low 32 bits, with the slot's generation in the high ones.
+struct LuaLiveSlot {
+  uint32_t generation;  // 0: never used
+  LuaClass* object;     // null while free
+};
+namespace lua_bound_detail {
+extern const LuaLiveSlot* g_live_slots;
+extern size_t g_live_slot_count;
+}  // namespace lua_bound_detail
+
+// The live object with the number id, null when there is none (any more).
+inline LuaClass* LuaFindLiveObject(uint64_t id) {
+  const uint32_t index = static_cast<uint32_t>(id);
+  if (index >= lua_bound_detail::g_live_slot_count) return nullptr;
+  const LuaLiveSlot& slot = lua_bound_detail::g_live_slots[index];
+  return slot.generation == id >> 32 ? slot.object : nullptr;
+}
+
 // What field 0 of a method's object table (the value at index) names: kLive, with object set,
 // for an engine block whose object lives; kDeleted for a value that is no userdata at all (the
 // number 0 a deleted object leaves) or a block whose object is gone; kForeign for a light
-// userdata or a userdata that is not an engine block. One call: a method pays it every time.
+// userdata or a userdata that is not an engine block. A method pays it on every call: the usual
+// case is two Lua calls, a full userdata of the block's size (a light userdata has length 0,
+// anything else no userdata pointer).
 enum class LuaMethodSelf { kLive, kDeleted, kForeign };
-LuaMethodSelf LuaToMethodSelf(lua_State* state, int index, LuaClass*& object);
+// The cases other than an engine block, by the value's type.
+LuaMethodSelf LuaClassifyMethodSelf(lua_State* state, int index);
+inline LuaMethodSelf LuaToMethodSelf(lua_State* state, int index, LuaClass*& object) {
+  void* data = lua_touserdata(state, index);
+  if (!data || lua_objlen(state, index) != sizeof(LuaObjectBlock)) {
+    return LuaClassifyMethodSelf(state, index);
+  }
+  const auto* block = static_cast<const LuaObjectBlock*>(data);
+  if (block->tag != kLuaObjectTag) return LuaMethodSelf::kForeign;
+  object = block->id ? LuaFindLiveObject(block->id) : nullptr;
+  return object ? LuaMethodSelf::kLive : LuaMethodSelf::kDeleted;
+}
 
 class LuaClass {
  public:

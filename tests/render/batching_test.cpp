@@ -1,4 +1,5 @@
 // Quads merged into draw calls by texture and address mode; flushes before state changes.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,59 @@ TEST_F(BatchingTest, ImmediateVerticesArePreparedOnceAndDrawnWithTheBoundTexture
   EXPECT_FLOAT_EQ(backend().draws[0].vertices[2].x, 2 + TheRenderer().shift_x);
   EXPECT_EQ(backend().draws[0].texture, b_->native_handle);
 }
+
+// A batch goes to the back end in one pass; a quad drawn while there are no batch layers goes
+// through DrawIndexed and DrawImmediate. Both must hand over the same bits: view shift, depth,
+// half texel (D3D9) and colour order (OpenGL), for mirrored, rotated, tinted quads and a -0
+// texture coordinate.
+class BatchHandOverTest : public RendererTest,
+                          public ::testing::WithParamInterface<BackendKind> {};
+
+TEST_P(BatchHandOverTest, BatchedQuadsReachTheBackEndAsQuadsDrawnOneByOne) {
+  StartRenderer(GetParam());
+  Texture* texture = CreateBlankTexture(48, 20, 0, 0, true, false, false, false, false);
+  ASSERT_NE(texture, nullptr);
+  TheRenderer().shift_x = 0.25f;
+  TheRenderer().shift_y = -3.5f;
+  const float color[3] = {0.9f, 0.4f, 0.1f};
+  auto draw_quads = [&] {
+    for (int i = 0; i < 5; ++i) {
+      DrawImage(10.3f + i * 7.1f, 20.7f - i * 3.3f, 0.5f * i, 7, 5, i == 2 ? -0.0f : 0.1f * i,
+                0.05f, 0.75f, 0.9f, texture, i == 3 ? 30.0f : 0.0f, 0.2f * (i + 1), 1.5f, -1.0f,
+                i % 2 ? color : nullptr, 2, 3, 0, 0, 0, 0);
+    }
+  };
+  draw_quads();  // no batch layers yet: quad by quad
+  const std::vector<RecordedDraw> single = backend().draws;
+  backend().clearRecording();
+  AllocateBatchLayers(1);
+  draw_quads();
+  FlushBatches(kAllBatchLayers);
+
+  ASSERT_EQ(single.size(), 5u);
+  ASSERT_EQ(backend().draws.size(), 1u);
+  const RecordedDraw& batch = backend().draws[0];
+  ASSERT_EQ(batch.vertices.size(), 20u);
+  ASSERT_EQ(batch.indices.size(), 30u);
+  EXPECT_EQ(batch.texture, texture->native_handle);
+  for (size_t quad = 0; quad < single.size(); ++quad) {
+    SCOPED_TRACE(quad);
+    ASSERT_EQ(single[quad].vertices.size(), 4u);
+    EXPECT_EQ(std::memcmp(single[quad].vertices.data(), &batch.vertices[quad * 4],
+                          4 * sizeof(RenderVertex)),
+              0);
+    for (size_t i = 0; i < 6; ++i) {
+      EXPECT_EQ(batch.indices[quad * 6 + i], quad * 4 + single[quad].indices[i]);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, BatchHandOverTest,
+                         ::testing::Values(BackendKind::kD3D9, BackendKind::kOpenGL),
+                         [](const ::testing::TestParamInfo<BackendKind>& param) {
+                           return std::string(param.param == BackendKind::kD3D9 ? "D3D9"
+                                                                                : "OpenGL");
+                         });
 
 }  // namespace
 }  // namespace quib::test

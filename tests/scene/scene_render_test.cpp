@@ -402,6 +402,82 @@ TEST_F(SceneRenderTest, ACropCutsTheSpriteForEveryDrawUntilDisabled) {
   EXPECT_FLOAT_EQ(bottom_right.x - top_left.x, 8);
 }
 
+TEST_F(SceneRenderTest, ABitmapDrawsItsCurrentSpriteFrameAfterFrame) {
+  Run(kBitmapHelper);
+  Run("s = new_scene('l') b = bitmap(obj(s:layer('l'), 'o', {x = 100, y = 100}), {sprite = 'f1'})");
+  struct Drawn {
+    float width;
+    float u;
+  };
+  auto draw = [&] {
+    RenderScene();
+    EXPECT_EQ(backend().draws.size(), 1u);
+    if (backend().draws.empty()) return Drawn{0, 0};
+    const RecordedDraw& quad = backend().draws[0];
+    RenderVertex top_left = RendererHarness::DesignVertex(quad.vertices[0], BackendKind::kD3D9);
+    RenderVertex top_right = RendererHarness::DesignVertex(quad.vertices[1], BackendKind::kD3D9);
+    return Drawn{top_right.x - top_left.x, top_left.u};
+  };
+  const float half_texel = 0.5f / 128;
+  for (int frame = 0; frame < 2; ++frame) EXPECT_FLOAT_EQ(draw().u, 8.0f / 128 + half_texel);
+  // The same file with another sprite: only the sprite changes.
+  Run("b:change_bitmap('sheet.png', 'f3')");
+  EXPECT_FLOAT_EQ(draw().u, 24.0f / 128 + half_texel);
+  // A one-shot crop (gfx_crop_sprite) cuts the next sprite drawn, once.
+  SetSpriteCrop(2, 0, 4, 0);
+  Drawn cropped = draw();
+  EXPECT_FLOAT_EQ(cropped.width, 4);
+  EXPECT_FLOAT_EQ(cropped.u, 26.0f / 128 + half_texel);
+  Drawn whole = draw();
+  EXPECT_FLOAT_EQ(whole.width, 8);
+  EXPECT_FLOAT_EQ(whole.u, 24.0f / 128 + half_texel);
+  // A texture whose allocated size changed (its device side was made again) is read anew.
+  BitmapComponent* component = Global<BitmapComponent>("b");
+  ASSERT_NE(component, nullptr);
+  auto* texture = const_cast<Texture*>(component->texture());
+  ASSERT_NE(texture, nullptr);
+  texture->texture_width = 256;
+  EXPECT_FLOAT_EQ(draw().u, 24.0f / 256 + 0.5f / 256);
+  texture->texture_width = 128;
+  Run("b:change_bitmap('plain.png')");
+  Drawn plain = draw();
+  EXPECT_FLOAT_EQ(plain.width, 32);
+  EXPECT_FLOAT_EQ(plain.u, 0.5f / 32);
+}
+
+TEST_F(SceneRenderTest, SortsAndRemovalsMadeWhileRenderingSettleWhenTheRenderEnds) {
+  Run(kBitmapHelper);
+  Run(R"(
+    s = new_scene('l')
+    l = s:layer('l')
+    for i = 1, 3 do
+      local o = obj(l, 'o' .. i, {x = 100 * i + 4, z = 5 - i})
+      bitmap(o, {sprite = 'f0'})
+      function o:on_destroy() ev('destroy', self:id()) end
+      o:finalize_setup()
+    end
+    o1 = l:object('o1')
+    function o1:on_render() l:sort() end
+    o1:finalize_setup()
+  )");
+  RenderScene();
+  ASSERT_EQ(backend().draws.size(), 1u);
+  EXPECT_EQ(QuadLefts(backend().draws[0]), (std::vector<int>{100, 200, 300}));
+  // The sort postponed during the walk ran when it ended.
+  Run("function o1:on_render() end o1:finalize_setup()");
+  RenderScene();
+  ASSERT_EQ(backend().draws.size(), 1u);
+  EXPECT_EQ(QuadLefts(backend().draws[0]), (std::vector<int>{300, 200, 100}));
+  // Objects removed during the walk are skipped, and deleted as soon as it ends.
+  Run("o3 = l:object('o3') function o3:on_render() l:remove_all_objects() end o3:finalize_setup()");
+  EXPECT_EQ(Events(), "");
+  RenderScene();
+  ASSERT_EQ(backend().draws.size(), 1u);
+  EXPECT_EQ(QuadLefts(backend().draws[0]), (std::vector<int>{300}));
+  EXPECT_EQ(Events(), "destroy:o3 destroy:o2 destroy:o1");
+  EXPECT_EQ(Eval("#l:objects()"), "0");
+}
+
 TEST_F(SceneRenderTest, ABitmapWithoutTextureIsFatal) {
   Run("s = new_scene('l') o = obj(s:layer('l'), 'o') b = BitmapComponent() o:attach_component(b)");
   EXPECT_THROW(Run("b:setup{sprite = 'f1'}"), ErrorException);

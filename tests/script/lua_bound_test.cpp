@@ -178,9 +178,16 @@ TEST_F(LuaBoundTest, ClassCheckRefusesForeignFieldZero) {
       {"another class's object", "n = TestNode() n[0] = TestOther()[0]"},
       {"a light userdata", "n = TestNode() n[0] = light"},
       {"a foreign full userdata", "n = TestNode() n[0] = newproxy()"},
+      {"a null light userdata", "n = TestNode() n[0] = null_light"},
+      {"a foreign userdata of the block's size", "n = TestNode() n[0] = same_size"},
   };
   lua_pushlightuserdata(state_, state_);
   lua_setglobal(state_, "light");
+  lua_pushlightuserdata(state_, nullptr);
+  lua_setglobal(state_, "null_light");
+  auto* same_size = static_cast<LuaObjectBlock*>(lua_newuserdata(state_, sizeof(LuaObjectBlock)));
+  *same_size = LuaObjectBlock{kLuaObjectTag + 1, 1};
+  lua_setglobal(state_, "same_size");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Run(c.setup);
