@@ -11,13 +11,8 @@
 namespace quib {
 namespace {
 
-// value * 255.001 truncated, for a value already inside [0, 1].
-uint32_t ChannelByte(float value) { return static_cast<uint32_t>(value * 255.001f); }
-
-float ClampUnit(float value) {
-  if (!(value > 0.0f)) return 0.0f;  // NaN too
-  return std::min(value, 1.0f);
-}
+using render_color_detail::ChannelByte;
+using render_color_detail::ClampUnit;
 
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -40,11 +35,6 @@ int LookUp(const char* name, const NamedValue* table, size_t count, int fallback
 }
 
 }  // namespace
-
-uint32_t PackColor(float red, float green, float blue, float alpha) {
-  return ChannelByte(ClampUnit(alpha)) << 24 | ChannelByte(ClampUnit(red)) << 16 |
-         ChannelByte(ClampUnit(green)) << 8 | ChannelByte(ClampUnit(blue));
-}
 
 uint32_t ParseHexColor(std::string_view text) {
   // Digits beyond the eighth from the right shift out of the 32-bit value.
