@@ -59,6 +59,14 @@ LuaHeap::Source LuaHeap::DefaultSource() {
 #endif
 }
 
+bool LuaHeap::PoisonsFreeSpace() {
+#ifdef QUIB_LUA_HEAP_ASAN
+  return true;
+#else
+  return false;
+#endif
+}
+
 LuaHeap::LuaHeap(Source source) : source_(source) {
 #ifndef QUIB_LUA_HEAP_CHUNKS
   source_ = Source::kSystem;

@@ -60,6 +60,8 @@ class LuaHeap {
   // Bytes of chunks mapped so far.
   size_t chunkBytes() const { return chunks_.size() * kChunkSize; }
   Source source() const { return source_; }
+  // True in a build with AddressSanitizer, where free blocks and unused chunk space are poisoned.
+  static bool PoisonsFreeSpace();
 
   static constexpr size_t kChunkSize = size_t{2} << 20;
 

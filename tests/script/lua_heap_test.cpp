@@ -16,14 +16,6 @@
 #include "script/lua_base.h"
 #include "script/lua_test_support.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUIB_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUIB_TEST_ASAN 1
-#endif
-#endif
-
 namespace quib::test {
 namespace {
 
@@ -255,8 +247,8 @@ TEST(LuaHeapTest, ChunksAreAlignedSharedByAllClassesAndUnmappedWithTheHeap) {
   EXPECT_FALSE(Mapped(blocks.back()));
 }
 
-#ifdef QUIB_TEST_ASAN
 TEST(LuaHeapDeathTest, FreeBlocksAndClassSlackArePoisoned) {
+  if (!LuaHeap::PoisonsFreeSpace()) GTEST_SKIP() << "only built with AddressSanitizer";
   LuaHeap heap(LuaHeap::Source::kChunks);
   auto* freed = static_cast<volatile char*>(heap.reallocate(nullptr, 0, 64));
   heap.reallocate(const_cast<char*>(freed), 64, 0);
@@ -267,8 +259,8 @@ TEST(LuaHeapDeathTest, FreeBlocksAndClassSlackArePoisoned) {
   EXPECT_DEATH(block[20] = 1, "use-after-poison");
   // Chunk space not handed out yet.
   EXPECT_DEATH(block[64] = 1, "use-after-poison");
+  heap.reallocate(const_cast<char*>(block), 20, 0);
 }
-#endif
 
 // Records the size of every live block and checks that Lua gives it back as the old size,
 // which the heap relies on to find a block's class.
