@@ -48,8 +48,8 @@ struct Avx2 {
 
 }  // namespace
 
-void FillBilinearSpanAvx2(const BilinearSpan& span, uint32_t* dest, int count) {
-  FillSpanBody<Avx2>(span, dest, count);
+void FillBilinearRowsAvx2(const BilinearSpan& span, uint32_t* dest, int count, const BilinearRows& rows) {
+  FillRowsBody<Avx2>(span, dest, count, rows);
 }
 
 }  // namespace quib::cpu

@@ -68,8 +68,8 @@ struct Sse2 {
 
 }  // namespace
 
-void FillBilinearSpanSse2(const BilinearSpan& span, uint32_t* dest, int count) {
-  FillSpanBody<Sse2>(span, dest, count);
+void FillBilinearRowsSse2(const BilinearSpan& span, uint32_t* dest, int count, const BilinearRows& rows) {
+  FillRowsBody<Sse2>(span, dest, count, rows);
 }
 
 }  // namespace quib::cpu
