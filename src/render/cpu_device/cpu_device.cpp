@@ -488,15 +488,25 @@ void Device::drawPrimitive(const Primitive& p, RowRange rows) const {
 void Device::drawHandedOver(const std::atomic<bool>& hold) {
   while (!hold.load()) {
     const size_t i = drawn_.load(std::memory_order_relaxed);
-    if (i < primitives_.size()) {
+    const size_t early = primitives_.size();
+    if (i < early) {
       drawPrimitive(primitives_[i], RowRange{0, kMaxSurfaceSize});
       drawn_.store(i + 1, std::memory_order_release);
       continue;
     }
     size_t draw = next_set_up_.load();
-    if (draw >= handed_over_.load(std::memory_order_acquire)) return;
-    // Fails when the caller's thread took the draws left (a flush): then only drawing is left.
-    if (next_set_up_.compare_exchange_strong(draw, draw + 1)) setUpCopied(draw, primitives_);
+    if (draw < handed_over_.load(std::memory_order_acquire)) {
+      // Fails when the caller's thread took the draws left (a flush).
+      if (next_set_up_.compare_exchange_strong(draw, draw + 1)) setUpCopied(draw, primitives_);
+      continue;
+    }
+    // At a flush the caller's thread sets up the draws left, in order after this thread's
+    // own, and hands their primitives over as it goes: they are drawn on from here, in order.
+    // Nothing handed over yet: the next hand-over wakes this thread.
+    if (!late_set_up_.load() || i - early >= late_handed_over_.load(std::memory_order_acquire)) return;
+    drawPrimitive(late_primitives_[i - early], RowRange{0, kMaxSurfaceSize});
+    drawn_.store(i + 1, std::memory_order_release);
+    late_drawn_.store(i + 1 - early);
   }
 }
 
@@ -506,8 +516,15 @@ void Device::flushDraws() {
   if (worker_) {
     // The draws the worker has not claimed are set up here while it goes on drawing the ones it
     // has; then what it has not drawn is shared out.
+    late_drawn_.store(0);
+    late_set_up_.store(true);
     for (size_t draw = next_set_up_.exchange(queue_.size()); draw < queue_.size(); ++draw) {
+      const size_t before = late_primitives_.size();
       setUpCopied(draw, late_primitives_);
+      if (late_primitives_.size() == before) continue;
+      late_handed_over_.store(late_primitives_.size(), std::memory_order_release);
+      worker_->wakeBackground();
+      while (flush_waits_for_worker_ && late_drawn_.load() < late_primitives_.size()) std::this_thread::yield();
     }
     worker_->holdBackground();
     first = drawn_.load(std::memory_order_acquire);
@@ -550,6 +567,8 @@ void Device::flushDraws() {
   handed_over_.store(0);
   next_set_up_.store(0);
   drawn_.store(0);
+  late_set_up_.store(false);
+  late_handed_over_.store(0);
   if (worker_) worker_->releaseBackground();
   if (present_pending_) {
     present_pending_ = false;

@@ -198,9 +198,11 @@ TEST(CpuDeviceFastPaths, ManySpritesOnTwoThreadsMatchOneThread) {
 // shared out in bands at the flush. Overlapping translucent sprites in many draws, part drawn
 // ahead and part at the flush, give one thread's bits.
 TEST(CpuDeviceFastPaths, DrawsAheadOfTheFlushMatchOneThread) {
-  auto render = [](int threads, bool wait_for_worker) {
+  // late: the worker draws draws that the flush sets up on the caller's thread.
+  auto render = [](int threads, bool wait_for_worker, bool late = false) {
     auto d = OpenDevice(200, 150, Format::kA8R8G8B8);
     d->setThreads(threads);
+    d->setFlushWaitsForWorker(late);
     std::mt19937 rng(99);
     std::vector<uint32_t> texels(32 * 64);
     for (uint32_t& t : texels) t = rng();
@@ -233,11 +235,16 @@ TEST(CpuDeviceFastPaths, DrawsAheadOfTheFlushMatchOneThread) {
     std::vector<uint32_t> pixels;
     d->readBackBuffer({0, 0, 200, 150}, pixels);
     EXPECT_EQ(d->drawnAhead(), 0u);  // the flush hands everything back
+    if (late) {
+      EXPECT_GT(d->drawnLateByWorker(), 0u);
+    }
     return pixels;
   };
   const std::vector<uint32_t> one = render(1, false);
   EXPECT_EQ(render(2, true), one);
   EXPECT_EQ(render(2, false), one);
+  EXPECT_EQ(render(2, false, true), one);
+  EXPECT_EQ(render(2, true, true), one);
 }
 
 // With two threads present may return before the frame is drawn; the sink still gets every
