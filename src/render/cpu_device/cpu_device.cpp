@@ -120,6 +120,15 @@ int64_t TwiceArea(const ScreenVertex& a, const ScreenVertex& b, const ScreenVert
 
 int64_t CeilDiv256(int64_t v) { return -((-v) >> 8); }
 
+// Whether every index lies in [first, first + vertex_count). One pass without an early exit,
+// which the compiler turns into vector compares: every draw's indices are checked.
+bool IndicesInRange(const uint16_t* indices, size_t count, unsigned first, unsigned vertex_count) {
+  const unsigned end = first + vertex_count;
+  unsigned outside = 0;
+  for (size_t i = 0; i < count; ++i) outside |= unsigned(indices[i] < first) | unsigned(indices[i] >= end);
+  return outside == 0;
+}
+
 }  // namespace
 
 void InjectCreationFailures(int count, Result result) {
@@ -421,9 +430,7 @@ Result Device::drawIndexedPrimitiveUP(PrimitiveType type, unsigned min_index, un
     return Result::kInvalidCall;
   }
   if (primitive_count == 0) return Result::kOk;
-  for (unsigned i = 0; i < primitive_count * 3; ++i) {
-    if (indices[i] < min_index || indices[i] >= min_index + vertex_count) return Result::kInvalidCall;
-  }
+  if (!IndicesInRange(indices, size_t(primitive_count) * 3, min_index, vertex_count)) return Result::kInvalidCall;
   // The presented frame is shown before anything new is drawn over it.
   if (present_pending_) flushDraws();
   static_assert(size_t(kSliceTriangles) * 7 <= PrimitiveStore::kCapacity);

@@ -3,6 +3,8 @@
 // Random scenes of many quads are drawn under every mode and compared pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <random>
 #include <thread>
@@ -245,6 +247,49 @@ TEST(CpuDeviceFastPaths, DrawsAheadOfTheFlushMatchOneThread) {
   EXPECT_EQ(render(2, false), one);
   EXPECT_EQ(render(2, false, true), one);
   EXPECT_EQ(render(2, true, true), one);
+}
+
+// Indices must lie in [min_index, min_index + vertex_count): a call with one outside fails
+// and draws nothing, with one thread or two.
+TEST(CpuDeviceFastPaths, IndicesOutsideTheVertexRangeFailTheCall) {
+  struct Case {
+    unsigned min_index, vertex_count;
+    uint16_t stray;  // replaces the last index of the second triangle
+    Result expected;
+  };
+  const Case cases[] = {
+      {0, 4, 3, Result::kOk},          {0, 4, 4, Result::kInvalidCall},
+      {2, 4, 2, Result::kOk},          {2, 4, 5, Result::kOk},
+      {2, 4, 1, Result::kInvalidCall}, {2, 4, 6, Result::kInvalidCall},
+      {2, 4, 65535, Result::kInvalidCall},
+  };
+  for (int threads : {1, 2}) {
+    for (const Case& c : cases) {
+      auto d = OpenDevice(16, 16, Format::kA8R8G8B8);
+      d->setThreads(threads);
+      d->clear(kClearTarget, 0xFF000000u, 1, 0);
+      // Six vertices, of which the call names min_index on: a quad over the whole target at
+      // vertices 2 to 5.
+      std::vector<Vertex> v(6, Vertex{0, 0, 0, 0xFFFFFFFFu, 0, 0});
+      const float corners[4][2] = {{0, 0}, {16, 0}, {16, 16}, {0, 16}};
+      for (int k = 0; k < 4; ++k) v[size_t(2 + k)] = Vertex{corners[k][0], corners[k][1], 0, 0xFFFFFFFFu, 0, 0};
+      const Vertex* base = v.data() + (c.min_index == 0 ? 2 : 0);
+      std::vector<uint16_t> idx = {0, 1, 2, 0, 2, 3};
+      if (c.min_index != 0) {
+        for (uint16_t& i : idx) i = uint16_t(i + 2);
+      }
+      idx[5] = c.stray;
+      d->setRenderState(RenderState::kCullMode, kCullNone);
+      EXPECT_EQ(d->drawIndexedPrimitiveUP(PrimitiveType::kTriangleList, c.min_index, c.vertex_count, 2, idx.data(),
+                                          base, sizeof(Vertex)),
+                c.expected)
+          << "min " << c.min_index << " count " << c.vertex_count << " index " << c.stray << " threads " << threads;
+      std::vector<uint32_t> pixels;
+      d->readBackBuffer({0, 0, 16, 16}, pixels);
+      const bool drawn = std::count(pixels.begin(), pixels.end(), 0xFFFFFFFFu) > 0;
+      EXPECT_EQ(drawn, c.expected == Result::kOk) << "min " << c.min_index << " index " << c.stray;
+    }
+  }
 }
 
 // With two threads present may return before the frame is drawn; the sink still gets every
