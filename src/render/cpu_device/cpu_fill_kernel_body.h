@@ -11,7 +11,7 @@
 // Modulate and the blend use Mul8's rounding on 16-bit lanes. No channel sum exceeds 255, so
 // no clamp is needed.
 //
-// V provides: T, kLanes, Splat, Load, Store, And, Or, Xor, AndNot, Add16, Sub16, Mul16, Madd16,
+// V provides: T, kLanes, Splat, Load, Store, And, Or, Xor, AndNot, Add16, Sub16, Mul16, MulHiU16, Madd16,
 // Add32, MulLo32, Min32, Max32, Srl16<n>, Srl32<n>, Sra32<n>, Sll32<n>, UnpackLo16, UnpackHi16, Packs32, SpreadHigh16,
 // AllZero, Corners (each lane's texels at four byte offsets).
 #pragma once
@@ -25,10 +25,12 @@
 namespace quib::cpu {
 namespace {
 
+// Mul8 per 16-bit lane (values 0..255): with x = a * b + 128 (below 2^16), (x + (x >> 8)) >> 8 equals
+// (x * 257) >> 16, the high half of one unsigned multiply.
 template <class V>
 inline typename V::T Mul8Lanes(typename V::T a, typename V::T b) {
-  typename V::T x = V::Add16(V::Mul16(a, b), V::Splat(0x00800080u));
-  return V::template Srl16<8>(V::Add16(x, V::template Srl16<8>(x)));
+  const typename V::T x = V::Add16(V::Mul16(a, b), V::Splat(0x00800080u));
+  return V::MulHiU16(x, V::Splat(0x01010101u));
 }
 
 // (top * (256 - fy) + bottom * fy + 32768) >> 16 per 16-bit lane; wy0, wy1 hold 256 - fy and fy
