@@ -21,20 +21,20 @@
 #include "storage/storage_path.h"
 
 namespace quib {
-namespace {
 
 bool PathExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// The entry of directory whose name equals name without regard to ASCII case.
 std::optional<std::string> FindEntryIgnoringCase(const std::string& directory,
                                                  std::string_view name) {
   DirectoryPtr dir(::opendir(directory.c_str()));
   if (!dir) return std::nullopt;
   return FindNameIgnoringCase(dir.get(), name);
 }
+
+namespace {
 
 std::string DirectoryOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -126,31 +126,6 @@ int ListDirectory(std::string_view path_pattern, SearchResults& results, bool wa
     ++added;
   }
   return added;
-}
-
-std::optional<std::string> FindPathIgnoringCase(std::string_view root, std::string_view relative) {
-  std::string current(root);
-  if (current.empty() || current.back() != '/') current += '/';
-  std::string exact = current + std::string(relative);
-  if (PathExists(exact)) return exact;
-
-  bool trailing_slash = relative.ends_with('/');
-  std::string_view rest = relative;
-  while (!rest.empty()) {
-    size_t slash = rest.find('/');
-    std::string_view component = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    if (component.empty()) continue;
-    std::string candidate = current + std::string(component);
-    if (!PathExists(candidate)) {
-      std::optional<std::string> entry = FindEntryIgnoringCase(current, component);
-      if (!entry) return std::nullopt;
-      candidate = current + *entry;
-    }
-    current = std::move(candidate) + "/";
-  }
-  if (!trailing_slash) current.pop_back();
-  return current;
 }
 
 FilePtr OpenFile(const std::string& path, const char* mode) {

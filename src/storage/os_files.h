@@ -46,6 +46,15 @@ int ListDirectory(std::string_view path_pattern, SearchResults& results, bool wa
 // relative must be confined (IsConfinedName).
 std::optional<std::string> FindPathIgnoringCase(std::string_view root, std::string_view relative);
 
+// True when path names an existing file or directory (symbolic links followed).
+bool PathExists(const std::string& path);
+
+// The entry of directory whose name equals name without regard to ASCII case (the
+// alphabetically first one when several do); empty when there is none or the directory can't
+// be read.
+std::optional<std::string> FindEntryIgnoringCase(const std::string& directory,
+                                                 std::string_view name);
+
 // Opens a file with a C runtime mode ("rb", "wb", "at", ...); "t" is accepted and means
 // nothing here. Directories are never opened. The handle is not inherited by child processes.
 FilePtr OpenFile(const std::string& path, const char* mode);

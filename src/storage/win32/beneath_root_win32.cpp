@@ -11,6 +11,7 @@
 
 #include "base/posix_compat.h"
 #include "diag/log.h"
+#include "storage/os_files.h"
 #include "storage/beneath_root.h"
 #include "storage/directory_wildcard.h"
 #include "storage/win32/storage_win32_paths.h"

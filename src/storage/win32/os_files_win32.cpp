@@ -17,12 +17,13 @@
 #include "storage/win32/storage_win32_paths.h"
 
 namespace quib {
-namespace {
 
 bool PathExists(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   return PathAttributes(path, data);
 }
+
+namespace {
 
 bool IsAbsolute(std::string_view path) {
   return path.starts_with('/') || (path.size() >= 2 && path[1] == ':');
@@ -131,30 +132,6 @@ int ListDirectory(std::string_view path_pattern, SearchResults& results, bool wa
     ++added;
   });
   return added;
-}
-
-std::optional<std::string> FindPathIgnoringCase(std::string_view root, std::string_view relative) {
-  std::string current(root);
-  if (current.empty() || current.back() != '/') current += '/';
-  std::string exact = current + std::string(relative);
-  if (PathExists(exact)) return exact;
-  bool trailing_slash = relative.ends_with('/');
-  std::string_view rest = relative;
-  while (!rest.empty()) {
-    size_t slash = rest.find('/');
-    std::string_view component = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    if (component.empty()) continue;
-    std::string candidate = current + std::string(component);
-    if (!PathExists(candidate)) {
-      std::optional<std::string> entry = FindEntryIgnoringCase(current, component);
-      if (!entry) return std::nullopt;
-      candidate = current + *entry;
-    }
-    current = std::move(candidate) + "/";
-  }
-  if (!trailing_slash) current.pop_back();
-  return current;
 }
 
 FilePtr OpenFile(const std::string& path, const char* mode) {

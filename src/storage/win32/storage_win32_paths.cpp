@@ -6,6 +6,7 @@
 
 #include "base/win32_text.h"
 #include "diag/log.h"
+#include "storage/os_files.h"
 
 namespace quib {
 

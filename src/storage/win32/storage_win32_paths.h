@@ -34,9 +34,6 @@ namespace quib {
 // when the directory can't be read.
 bool ForEachDirectoryEntry(const std::string& directory,
                            const std::function<void(const std::string&, const WIN32_FIND_DATAW&)>& visit);
-// The entry of directory whose name equals name without regard to ASCII case (the
-// alphabetically first one when several do).
-std::optional<std::string> FindEntryIgnoringCase(const std::string& directory, std::string_view name);
 // Writes until everything is written or the C runtime refuses more; returns the bytes written.
 size_t WriteWhole(int fd, const uint8_t* data, size_t size);
 // Flushes and closes a C runtime descriptor; false when either failed.
