@@ -203,13 +203,16 @@ class Device {
   PrimitiveStore primitives_;
   PrimitiveStore late_primitives_;
   size_t primitive_bound_ = 0;  // most primitives the queued draws can give
-  std::atomic<size_t> handed_over_{0};
-  std::atomic<size_t> next_set_up_{0};
-  std::atomic<size_t> drawn_{0};
+  // What the caller's thread writes, what both threads claim and what the worker writes after
+  // each primitive lie in cache lines of their own, so that neither thread's stores slow the
+  // other's.
+  alignas(64) std::atomic<size_t> handed_over_{0};
   std::atomic<bool> late_set_up_{false};
   std::atomic<size_t> late_handed_over_{0};
+  alignas(64) std::atomic<size_t> next_set_up_{0};
+  alignas(64) std::atomic<size_t> drawn_{0};
   std::atomic<size_t> late_drawn_{0};
-  bool flush_waits_for_worker_ = false;
+  alignas(64) bool flush_waits_for_worker_ = false;
   bool present_pending_ = false;  // present() returned; the sink gets the frame at the flush
   std::vector<std::vector<uint32_t>> band_lists_;  // primitives by band of rows
   std::vector<uint32_t> present_scratch_;
