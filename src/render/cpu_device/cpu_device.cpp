@@ -259,8 +259,26 @@ Result Device::endScene() {
 Result Device::clear(uint32_t flags, uint32_t color, float z, uint32_t /*stencil*/) {
   flushDraws();
   if ((flags & kClearZBuffer) && !target_depth_) return Result::kInvalidCall;
-  if (flags & kClearTarget) target_->fill(color);
-  if (flags & kClearZBuffer) target_depth_->fill(z);
+  const int height = target_->height();
+  auto clear_rows = [&](int y0, int y1) {
+    if (flags & kClearTarget) target_->fillRows(y0, y1, color);
+    if (flags & kClearZBuffer) target_depth_->fillRows(y0, y1, z);
+  };
+  if (!worker_ || int64_t(target_->width()) * height < kSplitPixels) {
+    clear_rows(0, height);
+    return Result::kOk;
+  }
+  // A whole target is worth both threads: they take bands of rows as they come free.
+  constexpr int kClearBandRows = 64;
+  const int bands = (height + kClearBandRows - 1) / kClearBandRows;
+  std::atomic<int> next_band{0};
+  worker_->holdBackground();
+  worker_->runSplit([&](int) {
+    for (int b; (b = next_band.fetch_add(1)) < bands;) {
+      clear_rows(b * kClearBandRows, std::min(height, (b + 1) * kClearBandRows));
+    }
+  });
+  worker_->releaseBackground();
   return Result::kOk;
 }
 

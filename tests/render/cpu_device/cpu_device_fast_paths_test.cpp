@@ -249,6 +249,41 @@ TEST(CpuDeviceFastPaths, DrawsAheadOfTheFlushMatchOneThread) {
   EXPECT_EQ(render(2, true, true), one);
 }
 
+// With two threads a clear of a large target is shared out in bands of rows: every row of the
+// colour and the depth buffer is cleared, on targets whose height is not a whole number of
+// bands, and a 16-bit target gets its own pixel format.
+TEST(CpuDeviceFastPaths, LargeClearsCoverEveryRowWithTwoThreads) {
+  struct Case {
+    int width, height;
+    Format format;
+  };
+  for (const Case& c : {Case{300, 201, Format::kA8R8G8B8}, Case{128, 129, Format::kR5G6B5}, Case{90, 90, Format::kX8R8G8B8}}) {
+    auto render = [&](int threads) {
+      auto d = OpenDevice(c.width, c.height, c.format, true);
+      d->setThreads(threads);
+      d->setRenderState(RenderState::kCullMode, kCullNone);
+      std::vector<std::vector<uint32_t>> frames;
+      for (float clear_depth : {0.5f, 0.2f}) {
+        d->clear(kClearTarget | kClearZBuffer, clear_depth == 0.5f ? 0xFF336699u : 0xFF996633u, clear_depth, 0);
+        // In front of the cleared depth where the quad lies nearer than it: depth 0.25 passes
+        // 0.5 but not 0.2.
+        DrawQuad(*d, {0, 0, float(c.width), float(c.height), 0, 0, 1, 1, 0.25f}, 0xFFFFFFFFu);
+        std::vector<uint32_t> pixels;
+        d->readBackBuffer({0, 0, c.width, c.height}, pixels);
+        frames.push_back(std::move(pixels));
+      }
+      return frames;
+    };
+    const auto one = render(1), two = render(2);
+    EXPECT_EQ(two, one) << c.width << "x" << c.height;
+    ASSERT_EQ(one.size(), 2u);
+    EXPECT_EQ(std::count(one[0].begin(), one[0].end(), 0xFFFFFFFFu), int64_t(c.width) * c.height);
+    const uint32_t cleared = one[1][0];
+    EXPECT_NE(cleared, 0xFFFFFFFFu);
+    EXPECT_EQ(std::count(one[1].begin(), one[1].end(), cleared), int64_t(c.width) * c.height);
+  }
+}
+
 // Indices must lie in [min_index, min_index + vertex_count): a call with one outside fails
 // and draws nothing, with one thread or two.
 TEST(CpuDeviceFastPaths, IndicesOutsideTheVertexRangeFailTheCall) {
