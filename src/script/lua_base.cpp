@@ -3,10 +3,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "diag/log.h"
 #include "script/lua_guard.h"
+#include "script/lua_heap.h"
 #include "script/music_notice.h"
 #include "storage/storage.h"
 
@@ -14,6 +16,8 @@ namespace quib {
 namespace {
 
 lua_State* g_lua_state = nullptr;
+// The heap of g_lua_state; it outlives the state's lua_close.
+std::unique_ptr<LuaHeap> g_lua_heap;
 
 const char* ErrorCodeName(int code) {
   switch (code) {
@@ -73,14 +77,28 @@ bool CallLifecycle(const char* global, bool required, const char* tag, int line)
   return true;
 }
 
+// An error outside any protected call: nothing can catch it, so the message is printed and
+// Lua ends the process.
+int LuaPanic(lua_State* state) {
+  const char* message = lua_tostring(state, -1);
+  std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n",
+               message ? message : "?");
+  return 0;
+}
+
 }  // namespace
 
 lua_State* TheLuaState() { return g_lua_state; }
 
+LuaHeap* TheLuaHeap() { return g_lua_heap.get(); }
+
 void LuaCreateState() {
   if (g_lua_state) return;
-  lua_State* state = luaL_newstate();
+  auto heap = std::make_unique<LuaHeap>();
+  lua_State* state = lua_newstate(LuaHeap::Allocate, heap.get());
   if (!state) QUIB_ERROR("Can't create the Lua state (out of memory)");
+  lua_atpanic(state, LuaPanic);
+  g_lua_heap = std::move(heap);
   LuaClearFatalPending();
   const luaL_Reg libraries[] = {{"", luaopen_base},
                                 {LUA_TABLIBNAME, luaopen_table},
@@ -102,6 +120,7 @@ void LuaCloseState() {
   // unbind their engine-owned children through it.
   lua_close(state);
   g_lua_state = nullptr;
+  g_lua_heap.reset();
   ClearMusicStopped();
   LuaClearFatalPending();
 }

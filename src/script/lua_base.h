@@ -17,8 +17,13 @@ namespace quib {
 // The process-wide state; null when none exists.
 lua_State* TheLuaState();
 
-// Creates the state if none exists (luaL_newstate: default allocator, standard panic that
-// prints and exits) and opens the base, table, string, math and debug libraries.
+// The heap the state allocates from (script/lua_heap.h); null without a state.
+class LuaHeap;
+LuaHeap* TheLuaHeap();
+
+// Creates the state if none exists (on the engine's Lua heap, with a panic function that
+// prints the message, after which Lua exits) and opens the base, table, string, math and
+// debug libraries.
 void LuaCreateState();
 // The registration step: the script-visible classes, the API functions and the globals
 // `mouse`, `touchpad`, `dev_mode` and `quib`.

@@ -23,7 +23,7 @@
 //    instead. The guard's own frame holds only trivial values.
 //
 // A Lua panic (an error outside any protected call) cannot longjmp into nothing: the state is
-// made by luaL_newstate, whose panic function prints the message, and Lua then exits.
+// made with a panic function that prints the message, and Lua then exits.
 //
 // Built with LuaJIT (QUIB_LUAJIT) the same rules hold; there a Lua error unwinds the stack
 // like an exception of its own kind (C++ destructors run), which the guard lets through.

@@ -1,0 +1,88 @@
+// The Lua heap: the allocation function the engine's Lua state is made with.
+//
+// A game creates thousands of small Lua objects (every scene object brings its table, hash
+// part, userdata and strings). Served one by one from the C library, each new 4 KB page of
+// them costs a page fault. The heap instead carves Lua's small blocks from chunks of 2 MB,
+// aligned to 2 MB and advised for transparent huge pages, so the kernel can back a chunk with
+// one huge page and one fault. Where huge pages are off or the advice fails, the chunks are
+// ordinary memory and everything works the same, only with more faults.
+//
+// Small requests (up to lua_heap::kMaxSmallSize) are rounded to a size class
+// (script/lua_heap_size_classes.h). A freed block goes onto its class's free list and is
+// reused for the next block of that class; it is not handed back to the system, nor to other
+// classes, while the heap lives. New blocks are cut from one bump region shared by all
+// classes, so a small state does not reserve memory per class. Larger requests go straight to
+// malloc, realloc and free. Destroying the heap (after lua_close) unmaps every chunk.
+//
+// The heap relies on Lua passing the block's size as the old size (Lua 5.1 and LuaJIT do):
+// the class of a block is found from it. Built with AddressSanitizer, free blocks and unused
+// chunk space are poisoned, so a use after free or an overrun into them is reported; the
+// engine's state there uses the C library instead (Source::kSystem), so that every Lua block
+// keeps the sanitizer's own red zones.
+//
+// One heap serves one Lua state; it is not thread-safe (Lua runs on the main thread).
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "script/lua_heap_size_classes.h"
+
+namespace quib {
+
+class LuaHeap {
+ public:
+  enum class Source {
+    kChunks,  // small blocks from huge-page chunks, large ones from the C library
+    kSystem,  // every block from the C library
+  };
+  // kChunks on Linux; kSystem under AddressSanitizer and elsewhere.
+  static Source DefaultSource();
+
+  explicit LuaHeap(Source source = DefaultSource());
+  ~LuaHeap();
+  LuaHeap(const LuaHeap&) = delete;
+  LuaHeap& operator=(const LuaHeap&) = delete;
+
+  // Lua's allocation function (lua_Alloc); heap is the LuaHeap.
+  static void* Allocate(void* heap, void* block, size_t old_size, size_t new_size);
+
+  // Lua's contract: new_size 0 frees block (which may be null) and answers null; otherwise the
+  // answer holds new_size bytes, the first min(old_size, new_size) of them those of block. On
+  // failure the answer is null and block stays as it was. old_size is 0 when block is null.
+  void* reallocate(void* block, size_t old_size, size_t new_size);
+
+  // Requests that would take the bytes in use beyond limit fail (0: no limit). Lua then raises
+  // "not enough memory". The engine sets none; tests do.
+  void setLimit(size_t limit) { limit_ = limit; }
+  // Bytes Lua holds, as it asked for them (what collectgarbage("count") counts).
+  size_t bytesInUse() const { return in_use_; }
+  // Bytes of chunks mapped so far.
+  size_t chunkBytes() const { return chunks_.size() * kChunkSize; }
+  Source source() const { return source_; }
+  // True in a build with AddressSanitizer, where free blocks and unused chunk space are poisoned.
+  static bool PoisonsFreeSpace();
+
+  static constexpr size_t kChunkSize = size_t{2} << 20;
+
+ private:
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+
+  void* allocateSmall(size_t size_class, size_t size);
+  void freeSmall(void* block, size_t size);
+  void* carve(size_t bytes);
+  bool mapChunk();
+  void* reallocateSystem(void* block, size_t old_size, size_t new_size);
+
+  Source source_;
+  size_t limit_ = 0;
+  size_t in_use_ = 0;
+  char* bump_ = nullptr;
+  char* bump_end_ = nullptr;
+  FreeBlock* free_lists_[lua_heap::kClassCount] = {};
+  std::vector<void*> chunks_;
+};
+
+}  // namespace quib
