@@ -120,6 +120,15 @@ int64_t TwiceArea(const ScreenVertex& a, const ScreenVertex& b, const ScreenVert
 
 int64_t CeilDiv256(int64_t v) { return -((-v) >> 8); }
 
+// Whether every index lies in [first, first + vertex_count). One pass without an early exit,
+// which the compiler turns into vector compares: every draw's indices are checked.
+bool IndicesInRange(const uint16_t* indices, size_t count, unsigned first, unsigned vertex_count) {
+  const unsigned end = first + vertex_count;
+  unsigned outside = 0;
+  for (size_t i = 0; i < count; ++i) outside |= unsigned(indices[i] < first) | unsigned(indices[i] >= end);
+  return outside == 0;
+}
+
 }  // namespace
 
 void InjectCreationFailures(int count, Result result) {
@@ -250,8 +259,26 @@ Result Device::endScene() {
 Result Device::clear(uint32_t flags, uint32_t color, float z, uint32_t /*stencil*/) {
   flushDraws();
   if ((flags & kClearZBuffer) && !target_depth_) return Result::kInvalidCall;
-  if (flags & kClearTarget) target_->fill(color);
-  if (flags & kClearZBuffer) target_depth_->fill(z);
+  const int height = target_->height();
+  auto clear_rows = [&](int y0, int y1) {
+    if (flags & kClearTarget) target_->fillRows(y0, y1, color);
+    if (flags & kClearZBuffer) target_depth_->fillRows(y0, y1, z);
+  };
+  if (!worker_ || int64_t(target_->width()) * height < kSplitPixels) {
+    clear_rows(0, height);
+    return Result::kOk;
+  }
+  // A whole target is worth both threads: they take bands of rows as they come free.
+  constexpr int kClearBandRows = 64;
+  const int bands = (height + kClearBandRows - 1) / kClearBandRows;
+  std::atomic<int> next_band{0};
+  worker_->holdBackground();
+  worker_->runSplit([&](int) {
+    for (int b; (b = next_band.fetch_add(1)) < bands;) {
+      clear_rows(b * kClearBandRows, std::min(height, (b + 1) * kClearBandRows));
+    }
+  });
+  worker_->releaseBackground();
   return Result::kOk;
 }
 
@@ -421,9 +448,7 @@ Result Device::drawIndexedPrimitiveUP(PrimitiveType type, unsigned min_index, un
     return Result::kInvalidCall;
   }
   if (primitive_count == 0) return Result::kOk;
-  for (unsigned i = 0; i < primitive_count * 3; ++i) {
-    if (indices[i] < min_index || indices[i] >= min_index + vertex_count) return Result::kInvalidCall;
-  }
+  if (!IndicesInRange(indices, size_t(primitive_count) * 3, min_index, vertex_count)) return Result::kInvalidCall;
   // The presented frame is shown before anything new is drawn over it.
   if (present_pending_) flushDraws();
   static_assert(size_t(kSliceTriangles) * 7 <= PrimitiveStore::kCapacity);
@@ -488,15 +513,25 @@ void Device::drawPrimitive(const Primitive& p, RowRange rows) const {
 void Device::drawHandedOver(const std::atomic<bool>& hold) {
   while (!hold.load()) {
     const size_t i = drawn_.load(std::memory_order_relaxed);
-    if (i < primitives_.size()) {
+    const size_t early = primitives_.size();
+    if (i < early) {
       drawPrimitive(primitives_[i], RowRange{0, kMaxSurfaceSize});
       drawn_.store(i + 1, std::memory_order_release);
       continue;
     }
     size_t draw = next_set_up_.load();
-    if (draw >= handed_over_.load(std::memory_order_acquire)) return;
-    // Fails when the caller's thread took the draws left (a flush): then only drawing is left.
-    if (next_set_up_.compare_exchange_strong(draw, draw + 1)) setUpCopied(draw, primitives_);
+    if (draw < handed_over_.load(std::memory_order_acquire)) {
+      // Fails when the caller's thread took the draws left (a flush).
+      if (next_set_up_.compare_exchange_strong(draw, draw + 1)) setUpCopied(draw, primitives_);
+      continue;
+    }
+    // At a flush the caller's thread sets up the draws left, in order after this thread's
+    // own, and hands their primitives over as it goes: they are drawn on from here, in order.
+    // Nothing handed over yet: the next hand-over wakes this thread.
+    if (!late_set_up_.load() || i - early >= late_handed_over_.load(std::memory_order_acquire)) return;
+    drawPrimitive(late_primitives_[i - early], RowRange{0, kMaxSurfaceSize});
+    drawn_.store(i + 1, std::memory_order_release);
+    late_drawn_.store(i + 1 - early);
   }
 }
 
@@ -506,8 +541,15 @@ void Device::flushDraws() {
   if (worker_) {
     // The draws the worker has not claimed are set up here while it goes on drawing the ones it
     // has; then what it has not drawn is shared out.
+    late_drawn_.store(0);
+    late_set_up_.store(true);
     for (size_t draw = next_set_up_.exchange(queue_.size()); draw < queue_.size(); ++draw) {
+      const size_t before = late_primitives_.size();
       setUpCopied(draw, late_primitives_);
+      if (late_primitives_.size() == before) continue;
+      late_handed_over_.store(late_primitives_.size(), std::memory_order_release);
+      worker_->wakeBackground();
+      while (flush_waits_for_worker_ && late_drawn_.load() < late_primitives_.size()) std::this_thread::yield();
     }
     worker_->holdBackground();
     first = drawn_.load(std::memory_order_acquire);
@@ -550,6 +592,8 @@ void Device::flushDraws() {
   handed_over_.store(0);
   next_set_up_.store(0);
   drawn_.store(0);
+  late_set_up_.store(false);
+  late_handed_over_.store(0);
   if (worker_) worker_->releaseBackground();
   if (present_pending_) {
     present_pending_ = false;

@@ -125,6 +125,11 @@ class Device {
   int threads() const { return threads_; }
   // Queued primitives the worker has drawn so far ahead of the next flush (0 with one thread).
   size_t drawnAhead() const { return drawn_.load(); }
+  // For tests: at a flush, the worker draws each draw the caller's thread sets up before the
+  // next is set up, so that it surely draws some of them. The picture is the same.
+  void setFlushWaitsForWorker(bool on) { flush_waits_for_worker_ = on; }
+  // Primitives set up at the last flush by the caller's thread that the worker drew.
+  size_t drawnLateByWorker() const { return late_drawn_.load(); }
 
  private:
   friend class RenderToSurface;
@@ -189,16 +194,25 @@ class Device {
   // With two threads the caller's thread only captures each draw; the worker, in the
   // background, claims the handed-over draws one by one (next_set_up_), sets them up into
   // primitives_ and draws them (drawn_). At a flush the caller's thread claims the draws left
-  // and sets them up into late_primitives_ while the worker goes on drawing; then it holds the
-  // worker and the rest is shared out. primitives_ belongs to the worker while it is not held.
+  // (late_set_up_) and sets them up into late_primitives_, handing each draw's primitives over
+  // as it goes (late_handed_over_), while the worker goes on drawing: its own primitives, then
+  // the late ones. Then it holds the worker and the rest is shared out. primitives_ belongs to
+  // the worker while it is not held.
   // With one thread draws are set up as they come and drawn at once.
   ChunkedStore<QueuedDraw> queue_;
   PrimitiveStore primitives_;
   PrimitiveStore late_primitives_;
   size_t primitive_bound_ = 0;  // most primitives the queued draws can give
-  std::atomic<size_t> handed_over_{0};
-  std::atomic<size_t> next_set_up_{0};
-  std::atomic<size_t> drawn_{0};
+  // What the caller's thread writes, what both threads claim and what the worker writes after
+  // each primitive lie in cache lines of their own, so that neither thread's stores slow the
+  // other's.
+  alignas(64) std::atomic<size_t> handed_over_{0};
+  std::atomic<bool> late_set_up_{false};
+  std::atomic<size_t> late_handed_over_{0};
+  alignas(64) std::atomic<size_t> next_set_up_{0};
+  alignas(64) std::atomic<size_t> drawn_{0};
+  std::atomic<size_t> late_drawn_{0};
+  alignas(64) bool flush_waits_for_worker_ = false;
   bool present_pending_ = false;  // present() returned; the sink gets the frame at the flush
   std::vector<std::vector<uint32_t>> band_lists_;  // primitives by band of rows
   std::vector<uint32_t> present_scratch_;

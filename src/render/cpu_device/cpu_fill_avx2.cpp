@@ -21,6 +21,7 @@ struct Avx2 {
   static T Add16(T a, T b) { return _mm256_add_epi16(a, b); }
   static T Sub16(T a, T b) { return _mm256_sub_epi16(a, b); }
   static T Mul16(T a, T b) { return _mm256_mullo_epi16(a, b); }
+  static T MulHiU16(T a, T b) { return _mm256_mulhi_epu16(a, b); }
   static T Madd16(T a, T b) { return _mm256_madd_epi16(a, b); }
   static T Add32(T a, T b) { return _mm256_add_epi32(a, b); }
   template <int n> static T Srl16(T a) { return _mm256_srli_epi16(a, n); }
@@ -48,8 +49,8 @@ struct Avx2 {
 
 }  // namespace
 
-void FillBilinearSpanAvx2(const BilinearSpan& span, uint32_t* dest, int count) {
-  FillSpanBody<Avx2>(span, dest, count);
+void FillBilinearRowsAvx2(const BilinearSpan& span, uint32_t* dest, int count, const BilinearRows& rows) {
+  FillRowsBody<Avx2>(span, dest, count, rows);
 }
 
 }  // namespace quib::cpu

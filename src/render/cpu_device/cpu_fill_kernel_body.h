@@ -11,7 +11,7 @@
 // Modulate and the blend use Mul8's rounding on 16-bit lanes. No channel sum exceeds 255, so
 // no clamp is needed.
 //
-// V provides: T, kLanes, Splat, Load, Store, And, Or, Xor, AndNot, Add16, Sub16, Mul16, Madd16,
+// V provides: T, kLanes, Splat, Load, Store, And, Or, Xor, AndNot, Add16, Sub16, Mul16, MulHiU16, Madd16,
 // Add32, MulLo32, Min32, Max32, Srl16<n>, Srl32<n>, Sra32<n>, Sll32<n>, UnpackLo16, UnpackHi16, Packs32, SpreadHigh16,
 // AllZero, Corners (each lane's texels at four byte offsets).
 #pragma once
@@ -25,10 +25,12 @@
 namespace quib::cpu {
 namespace {
 
+// Mul8 per 16-bit lane (values 0..255): with x = a * b + 128 (below 2^16), (x + (x >> 8)) >> 8 equals
+// (x * 257) >> 16, the high half of one unsigned multiply.
 template <class V>
 inline typename V::T Mul8Lanes(typename V::T a, typename V::T b) {
-  typename V::T x = V::Add16(V::Mul16(a, b), V::Splat(0x00800080u));
-  return V::template Srl16<8>(V::Add16(x, V::template Srl16<8>(x)));
+  const typename V::T x = V::Add16(V::Mul16(a, b), V::Splat(0x00800080u));
+  return V::MulHiU16(x, V::Splat(0x01010101u));
 }
 
 // (top * (256 - fy) + bottom * fy + 32768) >> 16 per 16-bit lane; wy0, wy1 hold 256 - fy and fy
@@ -164,53 +166,95 @@ void FillPart(const BilinearSpan& s, uint32_t* dest, int first, int count) {
   }
 }
 
+// The weights every pixel of a row one texel apart shares: all its pixels have the same
+// fractions.
+template <class V>
+struct StepWeights {
+  typename V::T wx0, wx1, wy0, wy1;
+  StepWeights(uint32_t fx, uint32_t fy) {
+    const typename V::T full = V::Splat(0x01000100u);
+    wx1 = V::Splat(fx | fx << 16), wx0 = V::Sub16(full, wx1);
+    wy1 = V::Splat(fy | fy << 16), wy0 = V::Sub16(full, wy1);
+  }
+};
+
+// The common sprite, unscaled and unturned at any sub-pixel position: pixels one texel apart
+// along texel rows iv and iv + 1 (both inside the texture), pixel 0's block starting at texel
+// column iu, every pixel with the weights w. Where the blocks lie inside the texture (so that
+// clamping changes nothing) whole groups take plain loads; the pixels before and after take
+// the general form. Pixels left of the texture (clamped onto its first column) are few: the
+// first group takes them in the general form together with the pixels after them, so that no
+// pixel of the row goes one at a time. False, having drawn nothing, when no group would take
+// plain loads.
+template <class V>
+bool FillStepRow(const BilinearSpan& s, int64_t iu, int64_t iv, const StepWeights<V>& w, uint32_t* dest, int count) {
+  constexpr int kLanes = V::kLanes;
+  int start = 0;
+  if (iu < 0) start = -iu <= kLanes && count >= kLanes ? kLanes : int(std::min<int64_t>(-iu, count));
+  // Pixel start + k reads texels up to column first + k + 1, which must be inside.
+  const int64_t first = iu + start;
+  const int64_t room = std::max<int64_t>(0, std::min<int64_t>(s.width - 1 - first, count - start));
+  const int body = int(room) / kLanes * kLanes;
+  const uint8_t* row0 = s.texels + iv * s.pitch + first * 4;
+  const uint8_t* row1 = row0 + s.pitch;
+  // The last few pixels inside take a whole group on a copy of their destination when the
+  // group's loads stay inside the texture's memory (the texels past the run are dropped).
+  const int rest = int(room) - body;
+  const bool rest_loads_inside = rest > 0 && (row1 - s.texels) + int64_t(body + kLanes + 1) * 4 <= s.pitch * s.height;
+  if (body == 0 && !rest_loads_inside) return false;
+  FillPart<V>(s, dest, 0, start);
+  for (int k = 0; k < body; k += kLanes) {
+    StepGroup<V>(s, row0 + k * 4, row1 + k * 4, w.wx0, w.wx1, w.wy0, w.wy1, dest + start + k);
+  }
+  int done = start + body;
+  if (rest_loads_inside) {
+    alignas(32) uint32_t scratch[kLanes];
+    std::memcpy(scratch, dest + done, size_t(rest) * 4);
+    StepGroup<V>(s, row0 + body * 4, row1 + body * 4, w.wx0, w.wx1, w.wy0, w.wy1, scratch);
+    std::memcpy(dest + done, scratch, size_t(rest) * 4);
+    done += rest;
+  }
+  FillPart<V>(s, dest, done, count - done);
+  return true;
+}
+
+inline constexpr int64_t kBodyTexelStep = int64_t(1) << 24;
+
 template <class V>
 void FillSpanBody(const BilinearSpan& s, uint32_t* dest, int count) {
-  using T = typename V::T;
-  constexpr int kLanes = V::kLanes;
-  constexpr int64_t kTexelStep = int64_t(1) << 24;
-  // The common sprite, unscaled and unturned at any sub-pixel position: pixels one texel
-  // apart along a row, all with the same weights. Where their blocks lie inside the texture
-  // (so that clamping changes nothing) whole groups take plain loads; the pixels before and
-  // after take the general form.
-  if (s.du == kTexelStep && s.dv == 0) {
+  if (s.du == kBodyTexelStep && s.dv == 0) {
     const int64_t tu8 = (s.u + 32768) >> 16, tv8 = (s.v + 32768) >> 16;
-    const int64_t iu = tu8 >> 8, iv = tv8 >> 8;
-    if (iv >= 0 && iv + 1 < s.height) {
-      const int head = iu < 0 ? int(std::min<int64_t>(-iu, count)) : 0;
-      // Pixel head + k reads texels up to iu + head + k + 1, which must be inside.
-      const int64_t room = std::max<int64_t>(0, std::min<int64_t>(s.width - 1 - (iu + head), count - head));
-      const int body = int(room) / kLanes * kLanes;
-      const uint8_t* row0 = s.texels + iv * s.pitch + (iu + head) * 4;
-      const uint8_t* row1 = row0 + s.pitch;
-      // The last few pixels inside take a whole group on a copy of their destination when the
-      // group's loads stay inside the texture's memory (the texels past the run are dropped).
-      const int rest = int(room) - body;
-      const bool rest_loads_inside =
-          rest > 0 && (row1 - s.texels) + int64_t(body + kLanes + 1) * 4 <= s.pitch * s.height;
-      if (body > 0 || rest_loads_inside) {
-        FillPart<V>(s, dest, 0, head);
-        const uint32_t fx = uint32_t(tu8 & 255), fy = uint32_t(tv8 & 255);
-        const T full = V::Splat(0x01000100u);
-        const T wx1 = V::Splat(fx | fx << 16), wx0 = V::Sub16(full, wx1);
-        const T wy1 = V::Splat(fy | fy << 16), wy0 = V::Sub16(full, wy1);
-        for (int k = 0; k < body; k += kLanes) {
-          StepGroup<V>(s, row0 + k * 4, row1 + k * 4, wx0, wx1, wy0, wy1, dest + head + k);
-        }
-        int done = head + body;
-        if (rest_loads_inside) {
-          alignas(32) uint32_t scratch[kLanes];
-          std::memcpy(scratch, dest + done, size_t(rest) * 4);
-          StepGroup<V>(s, row0 + body * 4, row1 + body * 4, wx0, wx1, wy0, wy1, scratch);
-          std::memcpy(dest + done, scratch, size_t(rest) * 4);
-          done += rest;
-        }
-        FillPart<V>(s, dest, done, count - done);
-        return;
-      }
+    const int64_t iv = tv8 >> 8;
+    if (iv >= 0 && iv + 1 < s.height &&
+        FillStepRow<V>(s, tu8 >> 8, iv, StepWeights<V>(uint32_t(tu8 & 255), uint32_t(tv8 & 255)), dest, count)) {
+      return;
     }
   }
   FillRun<V>(s, dest, count);
+}
+
+template <class V>
+void FillRowsBody(const BilinearSpan& s, uint32_t* dest, int count, const BilinearRows& rows) {
+  BilinearSpan row = s;
+  auto next_row = [&] {
+    row.u += rows.du;
+    row.v += rows.dv;
+    dest = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dest) + rows.dest_pitch);
+  };
+  // The unscaled, unturned sprite: a row further down is a texel further down, at the same
+  // fractions (a whole texel step leaves the 16 bits RoundShift drops alone), so every row
+  // shares the weights and texel columns of the first.
+  if (s.du == kBodyTexelStep && s.dv == 0 && rows.du == 0 && rows.dv == kBodyTexelStep) {
+    const int64_t tu8 = (s.u + 32768) >> 16, tv8 = (s.v + 32768) >> 16;
+    const StepWeights<V> w(uint32_t(tu8 & 255), uint32_t(tv8 & 255));
+    for (int r = 0; r < rows.rows; ++r, next_row()) {
+      const int64_t iv = (tv8 >> 8) + r;
+      if (iv >= 0 && iv + 1 < s.height && FillStepRow<V>(row, tu8 >> 8, iv, w, dest, count)) continue;
+      FillRun<V>(row, dest, count);
+    }
+    return;
+  }
+  for (int r = 0; r < rows.rows; ++r, next_row()) FillSpanBody<V>(row, dest, count);
 }
 
 }  // namespace

@@ -81,18 +81,29 @@ bool BilinearStepsFitLanes(const BilinearSpan& span) {
   return span.du > -kLimit && span.du < kLimit && span.dv > -kLimit && span.dv < kLimit;
 }
 
-void FillBilinearSpan(const BilinearSpan& span, uint32_t* dest, int count, SimdLevel level) {
-  if (count <= 0) return;
+void FillBilinearRows(const BilinearSpan& span, uint32_t* dest, int count, const BilinearRows& rows,
+                      SimdLevel level) {
+  if (count <= 0 || rows.rows <= 0) return;
   // A run of a pixel or two (small sprites, the tips of triangles) costs less one pixel at a
   // time than as a whole group of lanes.
   if (!BilinearStepsFitLanes(span) || count <= kScalarRun) level = SimdLevel::kScalar;
 #if defined(QUIB_CPU_AVX2)
-  if (level == SimdLevel::kAvx2) return FillBilinearSpanAvx2(span, dest, count);
+  if (level == SimdLevel::kAvx2) return FillBilinearRowsAvx2(span, dest, count, rows);
 #endif
 #if defined(__SSE2__)
-  if (level != SimdLevel::kScalar) return FillBilinearSpanSse2(span, dest, count);
+  if (level != SimdLevel::kScalar) return FillBilinearRowsSse2(span, dest, count, rows);
 #endif
-  FillBilinearSpanScalar(span, dest, count);
+  BilinearSpan row = span;
+  for (int r = 0; r < rows.rows; ++r) {
+    FillBilinearSpanScalar(row, dest, count);
+    row.u += rows.du;
+    row.v += rows.dv;
+    dest = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dest) + rows.dest_pitch);
+  }
+}
+
+void FillBilinearSpan(const BilinearSpan& span, uint32_t* dest, int count, SimdLevel level) {
+  FillBilinearRows(span, dest, count, BilinearRows{}, level);
 }
 
 }  // namespace quib::cpu

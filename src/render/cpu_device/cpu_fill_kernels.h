@@ -34,6 +34,18 @@ struct BilinearSpan {
 
 void FillBilinearSpan(const BilinearSpan& span, uint32_t* dest, int count, SimdLevel level);
 
+// Rows of runs, as an axis-aligned rectangle has them: row r is the run of the span with
+// u + r * du and v + r * dv, written from dest plus r * dest_pitch bytes on. One call for the
+// whole rectangle keeps the work around each row small.
+struct BilinearRows {
+  int rows = 1;
+  int64_t du = 0, dv = 0;  // texel plane steps from one row to the next
+  int64_t dest_pitch = 0;  // bytes
+};
+
+void FillBilinearRows(const BilinearSpan& span, uint32_t* dest, int count, const BilinearRows& rows,
+                      SimdLevel level);
+
 // Whether the SIMD forms take the span: they step coordinates in 32-bit lanes, which holds
 // unless the texture is shrunk more than about 18 times along the span.
 bool BilinearStepsFitLanes(const BilinearSpan& span);
@@ -41,7 +53,7 @@ bool BilinearStepsFitLanes(const BilinearSpan& span);
 // The scalar form, for the dispatcher and for the few pixels around a SIMD form's groups.
 void FillBilinearSpanScalar(const BilinearSpan& span, uint32_t* dest, int count);
 // The SIMD forms, for the dispatcher (count may be any size; BilinearStepsFitLanes holds).
-void FillBilinearSpanSse2(const BilinearSpan& span, uint32_t* dest, int count);
-void FillBilinearSpanAvx2(const BilinearSpan& span, uint32_t* dest, int count);
+void FillBilinearRowsSse2(const BilinearSpan& span, uint32_t* dest, int count, const BilinearRows& rows);
+void FillBilinearRowsAvx2(const BilinearSpan& span, uint32_t* dest, int count, const BilinearRows& rows);
 
 }  // namespace quib::cpu

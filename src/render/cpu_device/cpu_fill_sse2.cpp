@@ -23,6 +23,7 @@ struct Sse2 {
   static T Add16(T a, T b) { return _mm_add_epi16(a, b); }
   static T Sub16(T a, T b) { return _mm_sub_epi16(a, b); }
   static T Mul16(T a, T b) { return _mm_mullo_epi16(a, b); }
+  static T MulHiU16(T a, T b) { return _mm_mulhi_epu16(a, b); }
   static T Madd16(T a, T b) { return _mm_madd_epi16(a, b); }
   static T Add32(T a, T b) { return _mm_add_epi32(a, b); }
   template <int n> static T Srl16(T a) { return _mm_srli_epi16(a, n); }
@@ -68,8 +69,8 @@ struct Sse2 {
 
 }  // namespace
 
-void FillBilinearSpanSse2(const BilinearSpan& span, uint32_t* dest, int count) {
-  FillSpanBody<Sse2>(span, dest, count);
+void FillBilinearRowsSse2(const BilinearSpan& span, uint32_t* dest, int count, const BilinearRows& rows) {
+  FillRowsBody<Sse2>(span, dest, count, rows);
 }
 
 }  // namespace quib::cpu

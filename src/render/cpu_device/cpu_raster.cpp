@@ -251,45 +251,72 @@ bool AxisServed(int64_t t8, int64_t size, uint32_t address) {
   return i >= 0 && (i + 1 < size || (i + 1 == size && (t8 & 255) == 0));
 }
 
+// The fill fast path's run of t's plane from (x, y) on.
+BilinearSpan FastSpan(const DrawContext& ctx, const TriangleSetup& t, int x, int y) {
+  const Surface& tex = *ctx.sampler.surface;
+  BilinearSpan span;
+  span.texels = tex.row(0);
+  span.pitch = tex.pitch();
+  span.width = tex.width();
+  span.height = tex.height();
+  span.texel_alpha = tex.format() == Format::kX8R8G8B8 ? 0xFF000000u : 0;
+  span.u = t.u.at(x, y);
+  span.v = t.v.at(x, y);
+  span.du = t.u.dx;
+  span.dv = t.v.dx;
+  span.color = t.color;
+  span.blend = ctx.blend.enabled;
+  span.dest_alpha = ctx.target->format() == Format::kX8R8G8B8 ? 0xFF000000u : 0;
+  return span;
+}
+
+SimdLevel FastLevel(const DrawContext& ctx) { return ctx.simd ? ctx.simd_level : SimdLevel::kScalar; }
+
+uint32_t* TargetPixel(const DrawContext& ctx, int x, int y) {
+  return reinterpret_cast<uint32_t*>(static_cast<void*>(ctx.target->row(y))) + x;
+}
+
+// Whether the fast path serves the sample of pixel (x, y) of t.
+bool PixelServed(const DrawContext& ctx, const TriangleSetup& t, int x, int y) {
+  const Surface& tex = *ctx.sampler.surface;
+  return AxisServed(RoundShift(t.u.at(x, y), kTexelPlaneBits - 8), tex.width(), ctx.sampler.address_u) &&
+         AxisServed(RoundShift(t.v.at(x, y), kTexelPlaneBits - 8), tex.height(), ctx.sampler.address_v);
+}
+
 // n pixels from (x, y) on through the fill fast path: the pixels it serves form one run (each
 // bound is monotonic along the span), which it draws; the few outside it, at the texture's
 // edges when it wraps, mirrors or has a border, take the general path.
 void FillSpan(const DrawContext& ctx, const TriangleSetup& t, int x, int y, int n, uint32_t* colors) {
-  const Surface& tex = *ctx.sampler.surface;
-  const int64_t u = t.u.at(x, y), v = t.v.at(x, y), du = t.u.dx, dv = t.v.dx;
-  const int64_t w = tex.width(), h = tex.height();
-  auto inside = [&](int i) {
-    return AxisServed(RoundShift(u + du * i, kTexelPlaneBits - 8), w, ctx.sampler.address_u) &&
-           AxisServed(RoundShift(v + dv * i, kTexelPlaneBits - 8), h, ctx.sampler.address_v);
-  };
   int a = 0;
-  while (a < n && !inside(a)) ++a;
+  while (a < n && !PixelServed(ctx, t, x + a, y)) ++a;
   int b = n;
-  while (b > a && !inside(b - 1)) --b;
+  while (b > a && !PixelServed(ctx, t, x + b - 1, y)) --b;
   auto general = [&](int from, int to) {
     if (from >= to) return;
     ShadeSpan(ctx, t, x + from, y, to - from, colors);
     WriteSpan(ctx, t, x + from, y, to - from, colors);
   };
   general(0, a);
-  if (a < b) {
-    BilinearSpan span;
-    span.texels = tex.row(0);
-    span.pitch = tex.pitch();
-    span.width = tex.width();
-    span.height = tex.height();
-    span.texel_alpha = tex.format() == Format::kX8R8G8B8 ? 0xFF000000u : 0;
-    span.u = u + du * a;
-    span.v = v + dv * a;
-    span.du = du;
-    span.dv = dv;
-    span.color = t.color;
-    span.blend = ctx.blend.enabled;
-    span.dest_alpha = ctx.target->format() == Format::kX8R8G8B8 ? 0xFF000000u : 0;
-    uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<void*>(ctx.target->row(y))) + x;
-    FillBilinearSpan(span, row + a, b - a, ctx.simd ? ctx.simd_level : SimdLevel::kScalar);
-  }
+  if (a < b) FillBilinearSpan(FastSpan(ctx, t, x + a, y), TargetPixel(ctx, x + a, y), b - a, FastLevel(ctx));
   general(b, n);
+}
+
+// The rectangle [x0, x1) x [y0, y1) of t through the fill fast path in one call, when the
+// path serves all of it; false, having drawn nothing, otherwise. Along each axis the served
+// texel coordinates form one interval, and over a rectangle the coordinates are monotonic
+// along rows and columns, so its four corners decide.
+bool FillRectangle(const DrawContext& ctx, const TriangleSetup& t, int x0, int x1, int y0, int y1) {
+  if (!PixelServed(ctx, t, x0, y0) || !PixelServed(ctx, t, x1 - 1, y0) || !PixelServed(ctx, t, x0, y1 - 1) ||
+      !PixelServed(ctx, t, x1 - 1, y1 - 1)) {
+    return false;
+  }
+  BilinearRows rows;
+  rows.rows = y1 - y0;
+  rows.du = t.u.dy;
+  rows.dv = t.v.dy;
+  rows.dest_pitch = ctx.target->pitch();
+  FillBilinearRows(FastSpan(ctx, t, x0, y0), TargetPixel(ctx, x0, y0), x1 - x0, rows, FastLevel(ctx));
+  return true;
 }
 
 // fill_fast: TakesFillFastPath(ctx, t), decided once per primitive.
@@ -451,7 +478,9 @@ void DrawTriangle(const DrawContext& ctx, const TriangleSetup& t, RowRange rows)
 void DrawRectangle(const DrawContext& ctx, const TriangleSetup& t, int x0, int x1, int y0, int y1,
                    RowRange rows) {
   const bool fill_fast = ctx.fast_paths && TakesFillFastPath(ctx, t);
-  for (int y = std::max(y0, rows.y0), end = std::min(y1, rows.y1); y < end; ++y) {
+  const int first = std::max(y0, rows.y0), end = std::min(y1, rows.y1);
+  if (fill_fast && first < end && x0 < x1 && FillRectangle(ctx, t, x0, x1, first, end)) return;
+  for (int y = first; y < end; ++y) {
     if (ctx.fast_paths) {
       ProcessSpan(ctx, t, y, x0, x1, fill_fast);
     } else {

@@ -35,18 +35,25 @@ void Surface::setPixel(int x, int y, uint32_t argb) {
   StorePixel(row(y) + x * BytesPerPixel(format_), format_, argb);
 }
 
-void Surface::fill(uint32_t argb) {
+void Surface::fill(uint32_t argb) { fillRows(0, height_, argb); }
+
+void Surface::fillRows(int y0, int y1, uint32_t argb) {
   int bpp = BytesPerPixel(format_);
-  if (height_ == 0 || width_ == 0) return;
-  uint8_t* first = row(0);
+  if (y0 >= y1 || width_ == 0) return;
+  uint8_t* first = row(y0);
   for (int x = 0; x < width_; ++x) StorePixel(first + x * bpp, format_, argb);
-  for (int y = 1; y < height_; ++y) std::copy(first, first + width_ * bpp, row(y));
+  for (int y = y0 + 1; y < y1; ++y) std::copy(first, first + width_ * bpp, row(y));
 }
 
 DepthBuffer::DepthBuffer(int width, int height)
     : width_(width), height_(height), values_(size_t(width) * size_t(height), 0xFFFF) {}
 
-void DepthBuffer::fill(float depth) { std::fill(values_.begin(), values_.end(), DepthToD16(depth)); }
+void DepthBuffer::fill(float depth) { fillRows(0, height_, depth); }
+
+void DepthBuffer::fillRows(int y0, int y1, float depth) {
+  if (y0 >= y1) return;
+  std::fill(row(y0), row(y1), DepthToD16(depth));
+}
 
 uint16_t DepthToD16(float depth) {
   if (!(depth > 0.0f)) return 0;

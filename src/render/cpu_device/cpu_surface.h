@@ -29,6 +29,8 @@ class Surface {
   uint32_t pixel(int x, int y) const;
   void setPixel(int x, int y, uint32_t argb);
   void fill(uint32_t argb);
+  // Rows [y0, y1) only.
+  void fillRows(int y0, int y1, uint32_t argb);
 
  private:
   int width_, height_;
@@ -50,6 +52,8 @@ class DepthBuffer {
   int height() const { return height_; }
   uint16_t* row(int y) { return values_.data() + size_t(y) * size_t(width_); }
   void fill(float depth);
+  // Rows [y0, y1) only.
+  void fillRows(int y0, int y1, float depth);
 
  private:
   int width_, height_;

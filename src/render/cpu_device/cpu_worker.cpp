@@ -57,17 +57,24 @@ void RowWorker::releaseBackground() { hold_.store(false); }
 
 void RowWorker::runSplit(const std::function<void(int)>& job) {
   job_ = &job;
-  busy_.store(true);
+  split_.store(kSplitPending);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     generation_.fetch_add(1);
   }
   wake_.notify_one();
   job(0);
-  for (int i = 0; i < kSpinRounds && busy_.load(); ++i) Pause();
-  if (busy_.load()) {
+  // A worker that has not started by now (asleep, or not given the processor on a busy
+  // machine) finds nothing left, so it is not waited for: it will not start.
+  int pending = kSplitPending;
+  if (split_.compare_exchange_strong(pending, kSplitIdle)) {
+    job_ = nullptr;
+    return;
+  }
+  for (int i = 0; i < kSpinRounds && split_.load() != kSplitIdle; ++i) Pause();
+  if (split_.load() != kSplitIdle) {
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return !busy_.load(); });
+    done_.wait(lock, [this] { return split_.load() == kSplitIdle; });
   }
   job_ = nullptr;
 }
@@ -85,12 +92,16 @@ void RowWorker::loop() {
     if (stop_.load()) return;
     if (generation_.load() != seen) {
       seen = generation_.load();
-      (*job_)(1);
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        busy_.store(false);
+      // Only a split still pending is joined; the caller's thread may have finished it alone.
+      int expected = kSplitPending;
+      if (split_.compare_exchange_strong(expected, kSplitRunning)) {
+        (*job_)(1);
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          split_.store(kSplitIdle);
+        }
+        done_.notify_all();
       }
-      done_.notify_all();
       continue;
     }
     seen_wakes = wakes_.load();

@@ -34,8 +34,10 @@ class RowWorker {
   void holdBackground();
   void releaseBackground();
 
-  // Runs job(0) on the calling thread and job(1) on the worker, and returns when both end.
-  // Background work must be held.
+  // Runs job(0) on the calling thread and job(1) on the worker, and returns when both end;
+  // when the worker has not started job(1) by the time job(0) ends, it never does (job(0) must
+  // then have done all the work: both take shares as they come free). Background work must be
+  // held.
   void runSplit(const std::function<void(int)>& job);
 
  private:
@@ -45,10 +47,13 @@ class RowWorker {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
-  const std::function<void(int)>* job_ = nullptr;  // published by generation_
+  // A split: pending once published, running once the worker has taken job(1), idle when
+  // over or left to the caller's thread alone.
+  enum SplitState : int { kSplitIdle, kSplitPending, kSplitRunning };
+  const std::function<void(int)>* job_ = nullptr;  // published by split_
+  std::atomic<int> split_{kSplitIdle};
   std::atomic<unsigned> generation_{0};
   std::atomic<unsigned> wakes_{0};
-  std::atomic<bool> busy_{false};
   std::atomic<bool> hold_{false};
   std::atomic<bool> in_background_{false};
   std::atomic<bool> stop_{false};

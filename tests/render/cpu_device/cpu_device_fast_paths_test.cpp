@@ -3,6 +3,8 @@
 // Random scenes of many quads are drawn under every mode and compared pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <random>
 #include <thread>
@@ -198,9 +200,11 @@ TEST(CpuDeviceFastPaths, ManySpritesOnTwoThreadsMatchOneThread) {
 // shared out in bands at the flush. Overlapping translucent sprites in many draws, part drawn
 // ahead and part at the flush, give one thread's bits.
 TEST(CpuDeviceFastPaths, DrawsAheadOfTheFlushMatchOneThread) {
-  auto render = [](int threads, bool wait_for_worker) {
+  // late: the worker draws draws that the flush sets up on the caller's thread.
+  auto render = [](int threads, bool wait_for_worker, bool late = false) {
     auto d = OpenDevice(200, 150, Format::kA8R8G8B8);
     d->setThreads(threads);
+    d->setFlushWaitsForWorker(late);
     std::mt19937 rng(99);
     std::vector<uint32_t> texels(32 * 64);
     for (uint32_t& t : texels) t = rng();
@@ -233,11 +237,94 @@ TEST(CpuDeviceFastPaths, DrawsAheadOfTheFlushMatchOneThread) {
     std::vector<uint32_t> pixels;
     d->readBackBuffer({0, 0, 200, 150}, pixels);
     EXPECT_EQ(d->drawnAhead(), 0u);  // the flush hands everything back
+    if (late) {
+      EXPECT_GT(d->drawnLateByWorker(), 0u);
+    }
     return pixels;
   };
   const std::vector<uint32_t> one = render(1, false);
   EXPECT_EQ(render(2, true), one);
   EXPECT_EQ(render(2, false), one);
+  EXPECT_EQ(render(2, false, true), one);
+  EXPECT_EQ(render(2, true, true), one);
+}
+
+// With two threads a clear of a large target is shared out in bands of rows: every row of the
+// colour and the depth buffer is cleared, on targets whose height is not a whole number of
+// bands, and a 16-bit target gets its own pixel format.
+TEST(CpuDeviceFastPaths, LargeClearsCoverEveryRowWithTwoThreads) {
+  struct Case {
+    int width, height;
+    Format format;
+  };
+  for (const Case& c : {Case{300, 201, Format::kA8R8G8B8}, Case{128, 129, Format::kR5G6B5}, Case{90, 90, Format::kX8R8G8B8}}) {
+    auto render = [&](int threads) {
+      auto d = OpenDevice(c.width, c.height, c.format, true);
+      d->setThreads(threads);
+      d->setRenderState(RenderState::kCullMode, kCullNone);
+      std::vector<std::vector<uint32_t>> frames;
+      for (float clear_depth : {0.5f, 0.2f}) {
+        d->clear(kClearTarget | kClearZBuffer, clear_depth == 0.5f ? 0xFF336699u : 0xFF996633u, clear_depth, 0);
+        // In front of the cleared depth where the quad lies nearer than it: depth 0.25 passes
+        // 0.5 but not 0.2.
+        DrawQuad(*d, {0, 0, float(c.width), float(c.height), 0, 0, 1, 1, 0.25f}, 0xFFFFFFFFu);
+        std::vector<uint32_t> pixels;
+        d->readBackBuffer({0, 0, c.width, c.height}, pixels);
+        frames.push_back(std::move(pixels));
+      }
+      return frames;
+    };
+    const auto one = render(1), two = render(2);
+    EXPECT_EQ(two, one) << c.width << "x" << c.height;
+    ASSERT_EQ(one.size(), 2u);
+    EXPECT_EQ(std::count(one[0].begin(), one[0].end(), 0xFFFFFFFFu), int64_t(c.width) * c.height);
+    const uint32_t cleared = one[1][0];
+    EXPECT_NE(cleared, 0xFFFFFFFFu);
+    EXPECT_EQ(std::count(one[1].begin(), one[1].end(), cleared), int64_t(c.width) * c.height);
+  }
+}
+
+// Indices must lie in [min_index, min_index + vertex_count): a call with one outside fails
+// and draws nothing, with one thread or two.
+TEST(CpuDeviceFastPaths, IndicesOutsideTheVertexRangeFailTheCall) {
+  struct Case {
+    unsigned min_index, vertex_count;
+    uint16_t stray;  // replaces the last index of the second triangle
+    Result expected;
+  };
+  const Case cases[] = {
+      {0, 4, 3, Result::kOk},          {0, 4, 4, Result::kInvalidCall},
+      {2, 4, 2, Result::kOk},          {2, 4, 5, Result::kOk},
+      {2, 4, 1, Result::kInvalidCall}, {2, 4, 6, Result::kInvalidCall},
+      {2, 4, 65535, Result::kInvalidCall},
+  };
+  for (int threads : {1, 2}) {
+    for (const Case& c : cases) {
+      auto d = OpenDevice(16, 16, Format::kA8R8G8B8);
+      d->setThreads(threads);
+      d->clear(kClearTarget, 0xFF000000u, 1, 0);
+      // Six vertices, of which the call names min_index on: a quad over the whole target at
+      // vertices 2 to 5.
+      std::vector<Vertex> v(6, Vertex{0, 0, 0, 0xFFFFFFFFu, 0, 0});
+      const float corners[4][2] = {{0, 0}, {16, 0}, {16, 16}, {0, 16}};
+      for (int k = 0; k < 4; ++k) v[size_t(2 + k)] = Vertex{corners[k][0], corners[k][1], 0, 0xFFFFFFFFu, 0, 0};
+      const Vertex* base = v.data() + (c.min_index == 0 ? 2 : 0);
+      std::vector<uint16_t> idx = {0, 1, 2, 0, 2, 3};
+      if (c.min_index != 0) {
+        for (uint16_t& i : idx) i = uint16_t(i + 2);
+      }
+      idx[5] = c.stray;
+      d->setRenderState(RenderState::kCullMode, kCullNone);
+      EXPECT_EQ(d->drawIndexedPrimitiveUP(PrimitiveType::kTriangleList, c.min_index, c.vertex_count, 2, idx.data(),
+                                          base, sizeof(Vertex)),
+                c.expected)
+          << "min " << c.min_index << " count " << c.vertex_count << " index " << c.stray << " threads " << threads;
+      std::vector<uint32_t> pixels;
+      d->readBackBuffer({0, 0, 16, 16}, pixels);
+      const bool drawn = std::count(pixels.begin(), pixels.end(), 0xFFFFFFFFu) > 0;
+      EXPECT_EQ(drawn, c.expected == Result::kOk) << "min " << c.min_index << " index " << c.stray;
+    }
+  }
 }
 
 // With two threads present may return before the frame is drawn; the sink still gets every

@@ -32,7 +32,7 @@ std::vector<uint32_t> RandomTexels(std::mt19937& rng, size_t count) {
 }
 
 // Straight against the per-pixel definitions, every level, random runs that start anywhere in
-// a group and end anywhere in one.
+// a group and end anywhere in one, one row or several (a rectangle's rows in one call).
 TEST(CpuFillFastPath, SpansGiveThePerPixelBits) {
   std::mt19937 rng(2024);
   for (int round = 0; round < 600; ++round) {
@@ -54,7 +54,8 @@ TEST(CpuFillFastPath, SpansGiveThePerPixelBits) {
     sampler.address_u = sampler.address_v = clamp ? kAddressClamp : kAddressWrap;
     const int count = 1 + int(rng() % 70);
     auto coordinate = [&](int size) {
-      if (clamp) return (int64_t(rng() % uint32_t((size + 8) << 12)) << 12) - (int64_t(4) << 24);
+      // Up to 12 texels before the texture: more than a group of pixels left of it.
+      if (clamp) return (int64_t(rng() % uint32_t((size + 16) << 12)) << 12) - (int64_t(12) << 24);
       return int64_t(rng() % uint32_t((size - 1) << 12)) << 12;
     };
     const int64_t u0 = coordinate(w), v0 = coordinate(h), u1 = coordinate(w), v1 = coordinate(h);
@@ -72,7 +73,20 @@ TEST(CpuFillFastPath, SpansGiveThePerPixelBits) {
     span.color = rng() % 3 == 0 ? 0xFFFFFFFFu : uint32_t(rng());
     span.blend = rng() % 5 != 0;
     span.dest_alpha = rng() % 2 ? 0xFF000000u : 0;
-    std::vector<uint32_t> background(static_cast<size_t>(count));
+    // Rows: under clamping each a texel further down (the unscaled sprite, which may run off
+    // the top or the bottom) or a random step; otherwise at the same coordinates.
+    BilinearRows rows;
+    rows.rows = 1 + int(rng() % 4);
+    const int stride = count + int(rng() % 3);
+    rows.dest_pitch = int64_t(stride) * 4;
+    if (clamp) {
+      if (texel_steps && rng() % 3) {
+        rows.du = 0, rows.dv = int64_t(1) << 24;
+      } else {
+        rows.du = (int64_t(rng() % (1u << 26)) - (int64_t(1) << 25)), rows.dv = (int64_t(rng() % (1u << 26)) - (int64_t(1) << 25));
+      }
+    }
+    std::vector<uint32_t> background(size_t(stride) * size_t(rows.rows));
     for (uint32_t& p : background) p = rng();
 
     BlendState alpha_blend;
@@ -80,16 +94,23 @@ TEST(CpuFillFastPath, SpansGiveThePerPixelBits) {
     alpha_blend.src = kBlendSrcAlpha;
     alpha_blend.dest = kBlendInvSrcAlpha;
     std::vector<uint32_t> expected = background;
-    for (int i = 0; i < count; ++i) {
-      int64_t u = span.u + span.du * i, v = span.v + span.dv * i;
-      uint32_t c = Modulate(SampleTexture(sampler, (u + 32768) >> 16, (v + 32768) >> 16), span.color);
-      expected[size_t(i)] = (span.blend ? BlendPixel(alpha_blend, c, expected[size_t(i)]) : c) | span.dest_alpha;
+    for (int r = 0; r < rows.rows; ++r) {
+      for (int i = 0; i < count; ++i) {
+        int64_t u = span.u + span.du * i + rows.du * r, v = span.v + span.dv * i + rows.dv * r;
+        uint32_t c = Modulate(SampleTexture(sampler, (u + 32768) >> 16, (v + 32768) >> 16), span.color);
+        uint32_t& out = expected[size_t(r * stride + i)];
+        out = (span.blend ? BlendPixel(alpha_blend, c, out) : c) | span.dest_alpha;
+      }
     }
     for (SimdLevel level : Levels()) {
       std::vector<uint32_t> got = background;
-      FillBilinearSpan(span, got.data(), count, level);
+      if (rows.rows == 1 && rng() % 2) {
+        FillBilinearSpan(span, got.data(), count, level);
+      } else {
+        FillBilinearRows(span, got.data(), count, rows, level);
+      }
       ASSERT_EQ(got, expected) << "round " << round << " level " << SimdLevelName(level) << " count " << count
-                               << " clamp " << clamp;
+                               << " rows " << rows.rows << " clamp " << clamp;
     }
   }
 }

@@ -1,0 +1,71 @@
+// The worker thread's split: every share of the work is done exactly once, by whichever thread
+// takes it, and once runSplit returns the worker never touches that job again, whether it took
+// part or was left out (not started in time).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "render/cpu_device/cpu_worker.h"
+
+namespace quib::cpu::testing {
+namespace {
+
+constexpr int kSplits = 500, kShares = 16;
+
+// One split's state, kept for the whole test so that a late touch lands in its own record.
+struct SplitRecord {
+  std::array<std::atomic<int>, kShares> done{};
+  std::atomic<int> next{0};
+  std::atomic<bool> closed{false};      // runSplit has returned
+  std::atomic<bool> touched_late{false};
+  std::atomic<bool> joined{false};      // the worker took part
+};
+
+// Shares that take a while, so that the worker joins some splits and misses others.
+void Work() {
+  volatile unsigned sink = 0;
+  for (unsigned i = 0; i < 4000; ++i) sink = sink + i;
+}
+
+TEST(CpuWorker, SplitSharesAreDoneOnceAndTheJobIsLeftAloneAfterIt) {
+  std::vector<std::unique_ptr<SplitRecord>> records;
+  for (int i = 0; i < kSplits; ++i) records.push_back(std::make_unique<SplitRecord>());
+  {
+    RowWorker worker([](const std::atomic<bool>&) {});
+    for (int split = 0; split < kSplits; ++split) {
+      SplitRecord& r = *records[size_t(split)];
+      worker.holdBackground();
+      worker.runSplit([&r](int thread) {
+        if (r.closed.load()) r.touched_late.store(true);
+        if (thread == 1) r.joined.store(true);
+        for (int s; (s = r.next.fetch_add(1)) < kShares;) {
+          Work();
+          r.done[size_t(s)].fetch_add(1);
+        }
+        if (thread == 1) {
+          // A worker still busy here must be waited for.
+          for (int i = 0; i < 20; ++i) Work();
+          if (r.closed.load()) r.touched_late.store(true);
+        }
+      });
+      r.closed.store(true);
+      worker.releaseBackground();
+      for (int s = 0; s < kShares; ++s) ASSERT_EQ(r.done[size_t(s)].load(), 1) << "split " << split << " share " << s;
+      // A background wake between splits is still served.
+      if (split % 50 == 0) worker.wakeBackground();
+    }
+  }  // the worker has stopped: nothing can touch a record any more
+  int joined = 0;
+  for (int split = 0; split < kSplits; ++split) {
+    EXPECT_FALSE(records[size_t(split)]->touched_late.load()) << "split " << split;
+    joined += records[size_t(split)]->joined.load() ? 1 : 0;
+  }
+  // Both outcomes are legal; the count only tells which were seen.
+  RecordProperty("splits_joined_by_the_worker", joined);
+}
+
+}  // namespace
+}  // namespace quib::cpu::testing
