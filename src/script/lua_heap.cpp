@@ -116,15 +116,28 @@ void* LuaHeap::reallocate(void* block, size_t old_size, size_t new_size) {
     result = block;
   } else if (!old_small && !new_small) {
     result = std::realloc(block, new_size);
-    if (!result) return nullptr;
+    if (!result) {
+      if (new_size > old_size) return nullptr;
+      result = block;  // a shrink never fails (see below)
+    }
   } else {
     result = new_small ? allocateSmall(ClassOf(new_size), new_size) : std::malloc(new_size);
-    if (!result) return nullptr;
-    std::memcpy(result, block, std::min(old_size, new_size));
-    if (old_small) {
-      freeSmall(block, old_size);
+    if (result) {
+      std::memcpy(result, block, std::min(old_size, new_size));
+      if (old_small) {
+        freeSmall(block, old_size);
+      } else {
+        std::free(block);
+      }
+    } else if (new_size > old_size) {
+      return nullptr;
     } else {
-      std::free(block);
+      // Lua counts on a shrink never failing (it shrinks inside the collector). With no room
+      // for the smaller block, the block stays where it is: it holds more than Lua asked
+      // for, and from now on it is known by its new size, so it ends on the free list of the
+      // smaller class, which it serves just as well. A block from the C library that ends so
+      // is not given back to it.
+      result = block;
     }
   }
   in_use_ = in_use_ - old_size + new_size;
@@ -138,7 +151,10 @@ void* LuaHeap::reallocateSystem(void* block, size_t old_size, size_t new_size) {
     return nullptr;
   }
   void* result = std::realloc(block, new_size);
-  if (!result) return nullptr;
+  if (!result) {
+    if (!block || new_size > old_size) return nullptr;
+    result = block;  // a shrink never fails
+  }
   in_use_ = in_use_ - old_size + new_size;
   return result;
 }
@@ -180,6 +196,7 @@ void* LuaHeap::carve(size_t bytes) {
 
 bool LuaHeap::mapChunk() {
 #ifdef QUIB_LUA_HEAP_CHUNKS
+  if (max_chunks_ != 0 && chunks_.size() >= max_chunks_) return false;
   // Twice the size, so that an aligned chunk lies inside; the rest is unmapped at once.
   size_t span = 2 * kChunkSize;
   void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

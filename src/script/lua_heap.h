@@ -50,11 +50,15 @@ class LuaHeap {
   // Lua's contract: new_size 0 frees block (which may be null) and answers null; otherwise the
   // answer holds new_size bytes, the first min(old_size, new_size) of them those of block. On
   // failure the answer is null and block stays as it was. old_size is 0 when block is null.
+  // A shrink (new_size <= old_size, not 0) never fails: Lua counts on that.
   void* reallocate(void* block, size_t old_size, size_t new_size);
 
   // Requests that would take the bytes in use beyond limit fail (0: no limit). Lua then raises
   // "not enough memory". The engine sets none; tests do.
   void setLimit(size_t limit) { limit_ = limit; }
+  // No more than count chunks are mapped (0: no limit), as if the system had no more memory.
+  // The engine sets none; tests do.
+  void setMaxChunks(size_t count) { max_chunks_ = count; }
   // Bytes Lua holds, as it asked for them (what collectgarbage("count") counts).
   size_t bytesInUse() const { return in_use_; }
   // Bytes of chunks mapped so far.
@@ -78,6 +82,7 @@ class LuaHeap {
 
   Source source_;
   size_t limit_ = 0;
+  size_t max_chunks_ = 0;
   size_t in_use_ = 0;
   char* bump_ = nullptr;
   char* bump_end_ = nullptr;

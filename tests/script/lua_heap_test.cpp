@@ -200,6 +200,35 @@ TEST_P(LuaHeapSourceTest, FailureLeavesTheBlockAsItWas) {
   EXPECT_EQ(heap.bytesInUse(), 0u);
 }
 
+// Lua shrinks blocks inside its collector and counts on a shrink never failing, even when
+// the heap has no room left for the smaller block.
+TEST(LuaHeapTest, ShrinkingWithNoRoomLeftKeepsTheBlock) {
+  LuaHeap heap(LuaHeap::Source::kChunks);
+  if (heap.source() != LuaHeap::Source::kChunks) GTEST_SKIP() << "no chunks on this system";
+  heap.setMaxChunks(1);
+  void* big = heap.reallocate(nullptr, 0, 4000);
+  ASSERT_NE(big, nullptr);
+  Fill(big, 4000, 7);
+  // Use up the only chunk: large classes first, then the smallest.
+  std::vector<std::pair<void*, size_t>> fillers;
+  for (size_t size : {size_t{4096}, size_t{8}}) {
+    while (void* block = heap.reallocate(nullptr, 0, size)) fillers.emplace_back(block, size);
+  }
+  ASSERT_EQ(heap.chunkBytes(), LuaHeap::kChunkSize);
+  size_t in_use = heap.bytesInUse();
+  // Growing fails and leaves the block; shrinking to another class keeps it in place.
+  EXPECT_EQ(heap.reallocate(big, 4000, 5000), nullptr);
+  EXPECT_EQ(heap.reallocate(big, 4000, 100), big);
+  EXPECT_TRUE(Holds(big, 100, 7));
+  EXPECT_EQ(heap.bytesInUse(), in_use - 3900);
+  // Known by its new size from then on: freed, it serves the smaller class.
+  heap.reallocate(big, 100, 0);
+  EXPECT_EQ(heap.reallocate(nullptr, 0, 100), big);
+  heap.reallocate(big, 100, 0);
+  for (auto [block, size] : fillers) heap.reallocate(block, size, 0);
+  EXPECT_EQ(heap.bytesInUse(), 0u);
+}
+
 TEST(LuaHeapTest, FreedBlocksAreReusedByTheirClass) {
   LuaHeap heap(LuaHeap::Source::kChunks);
   void* first = heap.reallocate(nullptr, 0, 40);
