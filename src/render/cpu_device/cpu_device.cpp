@@ -8,6 +8,7 @@
 #include "render/cpu_device/cpu_pixel.h"
 #include "render/cpu_device/cpu_round.h"
 #include "render/cpu_device/cpu_span_kernels.h"
+#include "render/cpu_device/cpu_timeline.h"
 #include "render/cpu_device/cpu_worker.h"
 
 namespace quib::cpu {
@@ -384,6 +385,7 @@ Result Device::readBackBuffer(const Rect& r, std::vector<uint32_t>& argb) {
 }
 
 Result Device::present() {
+  TimelineFrame();
   if (g_lose_at_present.exchange(false)) lost_ = true;
   // With two threads the frame is shown as soon as the worker has drawn it, and the caller goes
   // on meanwhile (the next frame's scripts). Whatever touches the back buffer next (a draw, a
@@ -448,6 +450,7 @@ Result Device::drawIndexedPrimitiveUP(PrimitiveType type, unsigned min_index, un
     return Result::kInvalidCall;
   }
   if (primitive_count == 0) return Result::kOk;
+  TimelineStamp stamp(TimelinePhase::kCapture);
   if (!IndicesInRange(indices, size_t(primitive_count) * 3, min_index, vertex_count)) return Result::kInvalidCall;
   // The presented frame is shown before anything new is drawn over it.
   if (present_pending_) flushDraws();
@@ -537,8 +540,10 @@ void Device::drawHandedOver(const std::atomic<bool>& hold) {
 
 void Device::flushDraws() {
   if (queue_.empty()) return;
+  TimelineStamp flush_stamp(TimelinePhase::kFlush);
   size_t first = 0;
   if (worker_) {
+    TimelineStamp late_stamp(TimelinePhase::kLateSetUp);
     // The draws the worker has not claimed are set up here while it goes on drawing the ones it
     // has; then what it has not drawn is shared out.
     late_drawn_.store(0);
@@ -551,6 +556,8 @@ void Device::flushDraws() {
       worker_->wakeBackground();
       while (flush_waits_for_worker_ && late_drawn_.load() < late_primitives_.size()) std::this_thread::yield();
     }
+  }
+  if (worker_) {
     worker_->holdBackground();
     first = drawn_.load(std::memory_order_acquire);
   }
@@ -570,11 +577,14 @@ void Device::flushDraws() {
   } else {
     // Sort the primitives into bands of rows; the two threads take bands as they come free.
     const int bands = (target_->height() + kBandRows - 1) / kBandRows;
-    if (band_lists_.size() < size_t(bands)) band_lists_.resize(size_t(bands));
-    for (int b = 0; b < bands; ++b) band_lists_[size_t(b)].clear();
-    for (size_t i = first; i < count; ++i) {
-      const Primitive& p = primitive(i);
-      for (int b = p.y0 / kBandRows; b <= (p.y1 - 1) / kBandRows; ++b) band_lists_[size_t(b)].push_back(uint32_t(i));
+    {
+      TimelineStamp sort_stamp(TimelinePhase::kBandSort);
+      if (band_lists_.size() < size_t(bands)) band_lists_.resize(size_t(bands));
+      for (int b = 0; b < bands; ++b) band_lists_[size_t(b)].clear();
+      for (size_t i = first; i < count; ++i) {
+        const Primitive& p = primitive(i);
+        for (int b = p.y0 / kBandRows; b <= (p.y1 - 1) / kBandRows; ++b) band_lists_[size_t(b)].push_back(uint32_t(i));
+      }
     }
     std::atomic<int> next_band{0};
     worker_->runSplit([&](int) {

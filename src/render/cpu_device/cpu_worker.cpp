@@ -1,6 +1,7 @@
 #include "render/cpu_device/cpu_worker.h"
 
 #include "diag/signal_stack.h"
+#include "render/cpu_device/cpu_timeline.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -46,6 +47,7 @@ void RowWorker::holdBackground() {
   // Sequentially consistent with the worker's own flag: either this sees the worker inside the
   // background work and waits, or the worker sees the hold and does not start.
   hold_.store(true);
+  TimelineStamp stamp(TimelinePhase::kHoldWait);
   for (int i = 0; i < kSpinRounds && in_background_.load(); ++i) Pause();
   if (in_background_.load()) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -63,7 +65,10 @@ void RowWorker::runSplit(const std::function<void(int)>& job) {
     generation_.fetch_add(1);
   }
   wake_.notify_one();
-  job(0);
+  {
+    TimelineStamp stamp(TimelinePhase::kSplitMain);
+    job(0);
+  }
   // A worker that has not started by now (asleep, or not given the processor on a busy
   // machine) finds nothing left, so it is not waited for: it will not start.
   int pending = kSplitPending;
@@ -71,6 +76,7 @@ void RowWorker::runSplit(const std::function<void(int)>& job) {
     job_ = nullptr;
     return;
   }
+  TimelineStamp stamp(TimelinePhase::kSplitWait);
   for (int i = 0; i < kSpinRounds && split_.load() != kSplitIdle; ++i) Pause();
   if (split_.load() != kSplitIdle) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -95,7 +101,10 @@ void RowWorker::loop() {
       // Only a split still pending is joined; the caller's thread may have finished it alone.
       int expected = kSplitPending;
       if (split_.compare_exchange_strong(expected, kSplitRunning)) {
-        (*job_)(1);
+        {
+          TimelineStamp stamp(TimelinePhase::kWorkerSplit);
+          (*job_)(1);
+        }
         {
           std::lock_guard<std::mutex> lock(mutex_);
           split_.store(kSplitIdle);
@@ -106,7 +115,10 @@ void RowWorker::loop() {
     }
     seen_wakes = wakes_.load();
     in_background_.store(true);
-    if (!hold_.load()) background_(hold_);
+    if (!hold_.load()) {
+      TimelineStamp stamp(TimelinePhase::kWorkerBackground);
+      background_(hold_);
+    }
     {
       std::lock_guard<std::mutex> lock(mutex_);
       in_background_.store(false);
