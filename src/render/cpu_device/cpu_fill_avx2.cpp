@@ -35,6 +35,8 @@ struct Avx2 {
   static T UnpackHi16(T a, T b) { return _mm256_unpackhi_epi16(a, b); }
   static T Packs32(T a, T b) { return _mm256_packs_epi32(a, b); }
   static T SpreadHigh16(T a) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xF5), 0xF5); }
+  // Lanes a0, a0, a1, ..., a6: the texels left of a row's first eight, clamped at its start.
+  static T RepeatFirst(T a) { return _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6)); }
   static bool AllZero(T a) { return _mm256_testz_si256(a, a) != 0; }
   static T Min32(T a, T b) { return _mm256_min_epi32(a, b); }
   static T Max32(T a, T b) { return _mm256_max_epi32(a, b); }

@@ -13,7 +13,8 @@
 //
 // V provides: T, kLanes, Splat, Load, Store, And, Or, Xor, AndNot, Add16, Sub16, Mul16, MulHiU16, Madd16,
 // Add32, MulLo32, Min32, Max32, Srl16<n>, Srl32<n>, Sra32<n>, Sll32<n>, UnpackLo16, UnpackHi16, Packs32, SpreadHigh16,
-// AllZero, Corners (each lane's texels at four byte offsets).
+// AllZero, Corners (each lane's texels at four byte offsets), RepeatFirst (lane 0 twice, then lanes 1 to
+// kLanes - 2).
 #pragma once
 
 #include <algorithm>
@@ -191,6 +192,11 @@ bool FillStepRow(const BilinearSpan& s, int64_t iu, int64_t iv, const StepWeight
   constexpr int kLanes = V::kLanes;
   int start = 0;
   if (iu < 0) start = -iu <= kLanes && count >= kLanes ? kLanes : int(std::min<int64_t>(-iu, count));
+  // A sprite whose first pixel centre lies left of its first texel centre: the first pixel's
+  // block is clamped onto column 0 and the others start one column left of their own. With the
+  // first columns inside the texture the first group is plain loads, each lane's left texel the
+  // one left of its right texel (column 0 twice at the start).
+  const bool clamped_start = iu == -1 && count >= kLanes && s.width >= kLanes;
   // Pixel start + k reads texels up to column first + k + 1, which must be inside.
   const int64_t first = iu + start;
   const int64_t room = std::max<int64_t>(0, std::min<int64_t>(s.width - 1 - first, count - start));
@@ -202,7 +208,14 @@ bool FillStepRow(const BilinearSpan& s, int64_t iu, int64_t iv, const StepWeight
   const int rest = int(room) - body;
   const bool rest_loads_inside = rest > 0 && (row1 - s.texels) + int64_t(body + kLanes + 1) * 4 <= s.pitch * s.height;
   if (body == 0 && !rest_loads_inside) return false;
-  FillPart<V>(s, dest, 0, start);
+  if (clamped_start) {
+    const uint8_t* top = s.texels + iv * s.pitch;
+    const typename V::T right0 = V::Load(top), right1 = V::Load(top + s.pitch);
+    ShadeGroup<V>(s, V::RepeatFirst(right0), right0, V::RepeatFirst(right1), right1, w.wx0, w.wx1, w.wy0, w.wy1,
+                  dest);
+  } else {
+    FillPart<V>(s, dest, 0, start);
+  }
   for (int k = 0; k < body; k += kLanes) {
     StepGroup<V>(s, row0 + k * 4, row1 + k * 4, w.wx0, w.wx1, w.wy0, w.wy1, dest + start + k);
   }

@@ -41,6 +41,8 @@ struct Sse2 {
   static T UnpackHi16(T a, T b) { return _mm_unpackhi_epi16(a, b); }
   static T Packs32(T a, T b) { return _mm_packs_epi32(a, b); }
   static T SpreadHigh16(T a) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xF5), 0xF5); }
+  // Lanes a0, a0, a1, a2: the texels left of a row's first four, clamped at its start.
+  static T RepeatFirst(T a) { return _mm_shuffle_epi32(a, _MM_SHUFFLE(2, 1, 0, 0)); }
   static bool AllZero(T a) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF; }
   // Signed 32-bit minimum and maximum.
   static T Min32(T a, T b) {
