@@ -15,6 +15,10 @@ struct Avx2 {
   static T Splat(uint32_t x) { return _mm256_set1_epi32(int(x)); }
   static T Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
   static void Store(void* p, T v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+  // The first n pixels (0 < n < 8); the other lanes read as zero and are not written.
+  static T FirstLanes(int n) { return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)); }
+  static T LoadFirst(const uint32_t* p, int n) { return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), FirstLanes(n)); }
+  static void StoreFirst(uint32_t* p, T v, int n) { _mm256_maskstore_epi32(reinterpret_cast<int*>(p), FirstLanes(n), v); }
   static T And(T a, T b) { return _mm256_and_si256(a, b); }
   static T Or(T a, T b) { return _mm256_or_si256(a, b); }
   static T Xor(T a, T b) { return _mm256_xor_si256(a, b); }

@@ -11,9 +11,10 @@
 // Modulate and the blend use Mul8's rounding on 16-bit lanes. No channel sum exceeds 255, so
 // no clamp is needed.
 //
-// V provides: T, kLanes, Splat, Load, Store, And, Or, Xor, AndNot, Add16, Sub16, Mul16, MulHiU16, Madd16,
-// Add32, MulLo32, Min32, Max32, Srl16<n>, Srl32<n>, Sra32<n>, Sll32<n>, UnpackLo16, UnpackHi16, Packs32, SpreadHigh16,
-// AllZero, Corners (each lane's texels at four byte offsets), RepeatFirst (lane 0 twice, then lanes 1 to
+// V provides: T, kLanes, Splat, Load, Store, LoadFirst and StoreFirst (the first n lanes), And,
+// Or, Xor, AndNot, Add16, Sub16, Mul16, MulHiU16, Madd16, Add32, MulLo32, Min32, Max32, Srl16<n>,
+// Srl32<n>, Sra32<n>, Sll32<n>, UnpackLo16, UnpackHi16, Packs32, SpreadHigh16, AllZero, Corners
+// (each lane's texels at four byte offsets), RepeatFirst (lane 0 twice, then lanes 1 to
 // kLanes - 2).
 #pragma once
 
@@ -49,55 +50,72 @@ inline typename V::T Vertical(typename V::T top, typename V::T bottom, typename 
   return V::Packs32(lo, hi);
 }
 
-// The bilinear sum, modulation and blend of a group of pixels from their 2x2 blocks of texels
-// and their weights (see Vertical for wy0, wy1; wx0, wx1 likewise).
+// What every pixel of a span is shaded with besides its texels, read once per span: the
+// span's fields lie behind a reference the destination's stores could alias, so reading them
+// in the loops would read them again for every group.
 template <class V>
-inline void ShadeGroup(const BilinearSpan& s, typename V::T c00, typename V::T c10, typename V::T c01,
-                       typename V::T c11, typename V::T wx0, typename V::T wx1, typename V::T wy0,
-                       typename V::T wy1, uint32_t* dest) {
+struct Shading {
+  typename V::T texel_alpha, color_rb, color_ga, dest_alpha;
+  bool modulate, blend;
+  explicit Shading(const BilinearSpan& s)
+      : texel_alpha(V::Splat(s.texel_alpha)),
+        color_rb(V::Splat(s.color & 0x00FF00FFu)),
+        color_ga(V::Splat((s.color >> 8) & 0x00FF00FFu)),
+        dest_alpha(V::Splat(s.dest_alpha)),
+        modulate(s.color != 0xFFFFFFFFu),
+        blend(s.blend) {}
+};
+
+// One texel row's part of a group's bilinear sum, per channel left * (256 - fx) + right * fx,
+// as blue-red and green-alpha halves.
+template <class V>
+struct RowSum {
+  typename V::T rb, ga;
+};
+
+template <class V>
+inline RowSum<V> Horizontal(const Shading<V>& sh, typename V::T left, typename V::T right, typename V::T wx0,
+                            typename V::T wx1) {
   using T = typename V::T;
-  const T alpha = V::Splat(s.texel_alpha);
-  c00 = V::Or(c00, alpha), c10 = V::Or(c10, alpha), c01 = V::Or(c01, alpha), c11 = V::Or(c11, alpha);
-
   const T mask = V::Splat(0x00FF00FFu);
-  auto horizontal = [&](T left, T right) { return V::Add16(V::Mul16(left, wx0), V::Mul16(right, wx1)); };
-  T top_rb = horizontal(V::And(c00, mask), V::And(c10, mask));
-  T top_ga = horizontal(V::And(V::template Srl32<8>(c00), mask), V::And(V::template Srl32<8>(c10), mask));
-  T bottom_rb = horizontal(V::And(c01, mask), V::And(c11, mask));
-  T bottom_ga = horizontal(V::And(V::template Srl32<8>(c01), mask), V::And(V::template Srl32<8>(c11), mask));
-  T rb = Vertical<V>(top_rb, bottom_rb, wy0, wy1);
-  T ga = Vertical<V>(top_ga, bottom_ga, wy0, wy1);
+  left = V::Or(left, sh.texel_alpha);
+  right = V::Or(right, sh.texel_alpha);
+  auto sum = [&](T l, T r) { return V::Add16(V::Mul16(l, wx0), V::Mul16(r, wx1)); };
+  return RowSum<V>{sum(V::And(left, mask), V::And(right, mask)),
+                   sum(V::And(V::template Srl32<8>(left), mask), V::And(V::template Srl32<8>(right), mask))};
+}
 
-  if (s.color != 0xFFFFFFFFu) {
-    rb = Mul8Lanes<V>(rb, V::Splat(s.color & 0x00FF00FFu));
-    ga = Mul8Lanes<V>(ga, V::Splat((s.color >> 8) & 0x00FF00FFu));
+// The vertical step of the bilinear sum, the modulation and the blend over the destination
+// pixels d: the group's new pixels (see Vertical for wy0, wy1).
+template <class V>
+inline typename V::T Finish(const Shading<V>& sh, const RowSum<V>& top, const RowSum<V>& bottom, typename V::T wy0,
+                            typename V::T wy1, typename V::T d) {
+  using T = typename V::T;
+  T rb = Vertical<V>(top.rb, bottom.rb, wy0, wy1);
+  T ga = Vertical<V>(top.ga, bottom.ga, wy0, wy1);
+  if (sh.modulate) {
+    rb = Mul8Lanes<V>(rb, sh.color_rb);
+    ga = Mul8Lanes<V>(ga, sh.color_ga);
   }
-  const T dest_alpha = V::Splat(s.dest_alpha);
-  if (!s.blend) {
-    V::Store(dest, V::Or(V::Or(rb, V::template Sll32<8>(ga)), dest_alpha));
-    return;
-  }
+  if (!sh.blend) return V::Or(V::Or(rb, V::template Sll32<8>(ga)), sh.dest_alpha);
   // Transparent everywhere: the destination stays as it is (with the target's alpha bits).
-  if (V::AllZero(V::And(ga, V::Splat(0x00FF0000u)))) {
-    if (s.dest_alpha != 0) V::Store(dest, V::Or(V::Load(dest), dest_alpha));
-    return;
-  }
+  if (V::AllZero(V::And(ga, V::Splat(0x00FF0000u)))) return V::Or(d, sh.dest_alpha);
+  const T mask = V::Splat(0x00FF00FFu);
   const T a = V::SpreadHigh16(ga);
-  const T inverse = V::Sub16(V::Splat(0x00FF00FFu), a);
-  const T d = V::Load(dest);
+  const T inverse = V::Sub16(mask, a);
   const T d_rb = V::And(d, mask), d_ga = V::And(V::template Srl32<8>(d), mask);
   rb = V::Add16(Mul8Lanes<V>(rb, a), Mul8Lanes<V>(d_rb, inverse));
   ga = V::Add16(Mul8Lanes<V>(ga, a), Mul8Lanes<V>(d_ga, inverse));
-  V::Store(dest, V::Or(V::Or(rb, V::template Sll32<8>(ga)), dest_alpha));
+  return V::Or(V::Or(rb, V::template Sll32<8>(ga)), sh.dest_alpha);
 }
 
-// One group of V::kLanes pixels. u and v are lane 0's texel plane values plus the rounding
-// half (32768), u_steps and v_steps each lane's offset from lane 0 (32-bit, see
-// BilinearStepsFitLanes): the texel coordinate of a lane is (u >> 16) + ((u & 0xFFFF) + step)
-// >> 16, the 8-bit fixed-point coordinate RoundShift gives.
+// One group of V::kLanes pixels over the destination pixels d. u and v are lane 0's texel
+// plane values plus the rounding half (32768), u_steps and v_steps each lane's offset from
+// lane 0 (32-bit, see BilinearStepsFitLanes): the texel coordinate of a lane is (u >> 16) +
+// ((u & 0xFFFF) + step) >> 16, the 8-bit fixed-point coordinate RoundShift gives.
 template <class V>
-inline void FillGroup(const BilinearSpan& s, int64_t u, int64_t v, typename V::T u_steps, typename V::T v_steps,
-                      uint32_t* dest) {
+inline typename V::T FillGroup(const BilinearSpan& s, const Shading<V>& sh, int64_t u, int64_t v,
+                               typename V::T u_steps, typename V::T v_steps, typename V::T d) {
   using T = typename V::T;
   const T byte = V::Splat(255);
   const T tu8 = V::Add32(V::Splat(uint32_t(u >> 16)), V::template Sra32<16>(V::Add32(V::Splat(uint32_t(u & 0xFFFF)), u_steps)));
@@ -117,16 +135,7 @@ inline void FillGroup(const BilinearSpan& s, int64_t u, int64_t v, typename V::T
   const T full = V::Splat(0x01000100u);
   const T wx1 = V::Or(fx, V::template Sll32<16>(fx)), wx0 = V::Sub16(full, wx1);
   const T wy1 = V::Or(fy, V::template Sll32<16>(fy)), wy0 = V::Sub16(full, wy1);
-  ShadeGroup<V>(s, c00, c10, c01, c11, wx0, wx1, wy0, wy1, dest);
-}
-
-// A group of pixels one texel apart along a texel row, all inside the texture: the 2x2 blocks
-// are plain loads from the two rows (row0, row1: the first pixel's top-left texel and the one
-// below it), and every pixel has the same weights.
-template <class V>
-inline void StepGroup(const BilinearSpan& s, const uint8_t* row0, const uint8_t* row1, typename V::T wx0,
-                      typename V::T wx1, typename V::T wy0, typename V::T wy1, uint32_t* dest) {
-  ShadeGroup<V>(s, V::Load(row0), V::Load(row0 + 4), V::Load(row1), V::Load(row1 + 4), wx0, wx1, wy0, wy1, dest);
+  return Finish<V>(sh, Horizontal<V>(sh, c00, c10, wx0, wx1), Horizontal<V>(sh, c01, c11, wx0, wx1), wy0, wy1, d);
 }
 
 // The general form: every lane addresses its own 2x2 block.
@@ -137,20 +146,18 @@ void FillRun(const BilinearSpan& s, uint32_t* dest, int count) {
   alignas(32) int32_t u_steps[kLanes], v_steps[kLanes];
   for (int k = 0; k < kLanes; ++k) u_steps[k] = int32_t(s.du * k), v_steps[k] = int32_t(s.dv * k);
   const T u_step = V::Load(u_steps), v_step = V::Load(v_steps);
+  const Shading<V> sh(s);
   int64_t u = s.u + 32768, v = s.v + 32768;
   int i = 0;
   for (; i + kLanes <= count; i += kLanes, u += s.du * kLanes, v += s.dv * kLanes) {
-    FillGroup<V>(s, u, v, u_step, v_step, dest + i);
+    V::Store(dest + i, FillGroup<V>(s, sh, u, v, u_step, v_step, V::Load(dest + i)));
   }
   const int rest = count - i;
   if (rest == 0) return;
-  // The last pixels go through a whole group on a copy of their destination. The lanes past
-  // the end sample on along the span: texel indices are always clamped to the texture, so
-  // their reads stay inside it, and their results are dropped.
-  alignas(32) uint32_t scratch[kLanes];
-  std::memcpy(scratch, dest + i, size_t(rest) * 4);
-  FillGroup<V>(s, u, v, u_step, v_step, scratch);
-  std::memcpy(dest + i, scratch, size_t(rest) * 4);
+  // The last pixels go through a whole group of which only they are loaded and stored. The
+  // lanes past the end sample on along the span: texel indices are always clamped to the
+  // texture, so their reads stay inside it, and their results are dropped.
+  V::StoreFirst(dest + i, FillGroup<V>(s, sh, u, v, u_step, v_step, V::LoadFirst(dest + i, rest)), rest);
 }
 
 // Pixels first to first + count of s; a pixel or two take the scalar form.
@@ -179,95 +186,143 @@ struct StepWeights {
   }
 };
 
-// The common sprite, unscaled and unturned at any sub-pixel position: pixels one texel apart
-// along texel rows iv and iv + 1 (both inside the texture), pixel 0's block starting at texel
-// column iu, every pixel with the weights w. Where the blocks lie inside the texture (so that
-// clamping changes nothing) whole groups take plain loads; the pixels before and after take
-// the general form. Pixels left of the texture (clamped onto its first column) are few: the
-// first group takes them in the general form together with the pixels after them, so that no
-// pixel of the row goes one at a time. False, having drawn nothing, when no group would take
-// plain loads.
+// Rows [0, rows) of the common sprite, unscaled and unturned at any sub-pixel position: row r's
+// pixels lie one texel apart along texel rows iv + r and iv + r + 1 (all inside the texture),
+// pixel 0's block starting at texel column iu, every pixel with the weights w. steps gives the
+// texel plane and destination steps from one row to the next.
+//
+// Where the blocks lie inside the texture (so that clamping changes nothing) whole groups take
+// plain loads; the pixels before and after take the general form. Pixels left of the texture
+// (clamped onto its first column) are few: the first group takes them in the general form
+// together with the pixels after them, so that no pixel of the row goes one at a time; and a
+// sprite whose first pixel centre lies left of its first texel centre takes that group as plain
+// loads too. Each group of columns goes down all its rows at once, so that a texel row's sums,
+// the lower ones of one row and the upper ones of the next, are worked out once and the row's
+// set-up is done once for the sprite. Rows with no group that takes plain loads go through the
+// general form whole.
 template <class V>
-bool FillStepRow(const BilinearSpan& s, int64_t iu, int64_t iv, const StepWeights<V>& w, uint32_t* dest, int count) {
+void FillStepRect(const BilinearSpan& s, const BilinearRows& steps, int64_t iu, int64_t iv,
+                  const StepWeights<V>& weights, uint32_t* dest, int count, int rows) {
+  using T = typename V::T;
   constexpr int kLanes = V::kLanes;
+  auto row_span = [&](int r) {
+    BilinearSpan row = s;
+    row.u += steps.du * r;
+    row.v += steps.dv * r;
+    return row;
+  };
+  auto row_dest = [&](int r) {
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dest) + steps.dest_pitch * r);
+  };
   int start = 0;
   if (iu < 0) start = -iu <= kLanes && count >= kLanes ? kLanes : int(std::min<int64_t>(-iu, count));
-  // A sprite whose first pixel centre lies left of its first texel centre: the first pixel's
-  // block is clamped onto column 0 and the others start one column left of their own. With the
-  // first columns inside the texture the first group is plain loads, each lane's left texel the
-  // one left of its right texel (column 0 twice at the start).
+  // The first pixel's block clamped onto column 0 and the others one column left of their own:
+  // with the first columns inside the texture, each lane's left texel is the one left of its
+  // right texel (column 0 twice at the start).
   const bool clamped_start = iu == -1 && count >= kLanes && s.width >= kLanes;
   // Pixel start + k reads texels up to column first + k + 1, which must be inside.
   const int64_t first = iu + start;
   const int64_t room = std::max<int64_t>(0, std::min<int64_t>(s.width - 1 - first, count - start));
   const int body = int(room) / kLanes * kLanes;
-  const uint8_t* row0 = s.texels + iv * s.pitch + first * 4;
-  const uint8_t* row1 = row0 + s.pitch;
-  // The last few pixels inside take a whole group on a copy of their destination when the
-  // group's loads stay inside the texture's memory (the texels past the run are dropped).
+  // The last few pixels inside take a whole group, of which only they are loaded and stored, on
+  // the rows where the group's texel loads stay inside the texture's memory (the texels past the
+  // run are dropped): row r's lower texel row is iv + r + 1.
   const int rest = int(room) - body;
-  const bool rest_loads_inside = rest > 0 && (row1 - s.texels) + int64_t(body + kLanes + 1) * 4 <= s.pitch * s.height;
-  if (body == 0 && !rest_loads_inside) return false;
+  int rest_rows = 0;
+  if (rest > 0) {
+    const int64_t reach = (first + int64_t(body + kLanes + 1)) * 4;
+    const int64_t lowest = s.pitch * s.height - reach;  // the latest lower texel row start
+    if (lowest >= 0) rest_rows = int(std::clamp<int64_t>(lowest / s.pitch - iv, 0, rows));
+  }
+  // Rows that take plain loads somewhere; with no body group, only those with the last group.
+  const int step_rows = body > 0 ? rows : rest_rows;
+
+  const Shading<V> sh(s);
+  const T wx0 = weights.wx0, wx1 = weights.wx1, wy0 = weights.wy0, wy1 = weights.wy1;
+  // A texel row's sums for the group whose right texels start at byte offset x of the row.
+  auto sums = [&](const uint8_t* line, int64_t x, bool clamped) {
+    const T right = V::Load(line + x + (clamped ? 0 : 4));
+    return Horizontal<V>(sh, clamped ? V::RepeatFirst(right) : V::Load(line + x), right, wx0, wx1);
+  };
+  // The group of lanes pixels from pixel px on, down the first column_rows rows.
+  auto column = [&](int64_t x, bool clamped, int px, int column_rows, int lanes) {
+    const uint8_t* line = s.texels + iv * s.pitch;
+    RowSum<V> top = sums(line, x, clamped);
+    uint32_t* out = dest + px;
+    for (int r = 0; r < column_rows; ++r) {
+      line += s.pitch;
+      const RowSum<V> bottom = sums(line, x, clamped);
+      if (lanes == kLanes) {
+        V::Store(out, Finish<V>(sh, top, bottom, wy0, wy1, V::Load(out)));
+      } else {
+        V::StoreFirst(out, Finish<V>(sh, top, bottom, wy0, wy1, V::LoadFirst(out, lanes)), lanes);
+      }
+      top = bottom;
+      out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + steps.dest_pitch);
+    }
+  };
   if (clamped_start) {
-    const uint8_t* top = s.texels + iv * s.pitch;
-    const typename V::T right0 = V::Load(top), right1 = V::Load(top + s.pitch);
-    ShadeGroup<V>(s, V::RepeatFirst(right0), right0, V::RepeatFirst(right1), right1, w.wx0, w.wx1, w.wy0, w.wy1,
-                  dest);
-  } else {
-    FillPart<V>(s, dest, 0, start);
+    column(0, true, 0, step_rows, kLanes);
+  } else if (start > 0) {
+    for (int r = 0; r < step_rows; ++r) FillPart<V>(row_span(r), row_dest(r), 0, start);
   }
-  for (int k = 0; k < body; k += kLanes) {
-    StepGroup<V>(s, row0 + k * 4, row1 + k * 4, w.wx0, w.wx1, w.wy0, w.wy1, dest + start + k);
+  for (int k = 0; k < body; k += kLanes) column((first + k) * 4, false, start + k, step_rows, kLanes);
+  if (rest_rows > 0) column((first + body) * 4, false, start + body, rest_rows, rest);
+  for (int r = 0; r < step_rows; ++r) {
+    const int done = start + body + (r < rest_rows ? rest : 0);
+    if (done < count) FillPart<V>(row_span(r), row_dest(r), done, count - done);
   }
-  int done = start + body;
-  if (rest_loads_inside) {
-    alignas(32) uint32_t scratch[kLanes];
-    std::memcpy(scratch, dest + done, size_t(rest) * 4);
-    StepGroup<V>(s, row0 + body * 4, row1 + body * 4, w.wx0, w.wx1, w.wy0, w.wy1, scratch);
-    std::memcpy(dest + done, scratch, size_t(rest) * 4);
-    done += rest;
-  }
-  FillPart<V>(s, dest, done, count - done);
-  return true;
+  for (int r = step_rows; r < rows; ++r) FillRun<V>(row_span(r), row_dest(r), count);
 }
 
 inline constexpr int64_t kBodyTexelStep = int64_t(1) << 24;
 
+// Rows of the unscaled, unturned sprite: a row further down is a texel further down, at the
+// same fractions (a whole texel step leaves the 16 bits RoundShift drops alone), so every row
+// shares the weights and texel columns of the first. The rows whose two texel rows are not both
+// inside the texture take the general form.
 template <class V>
-void FillSpanBody(const BilinearSpan& s, uint32_t* dest, int count) {
-  if (s.du == kBodyTexelStep && s.dv == 0) {
-    const int64_t tu8 = (s.u + 32768) >> 16, tv8 = (s.v + 32768) >> 16;
-    const int64_t iv = tv8 >> 8;
-    if (iv >= 0 && iv + 1 < s.height &&
-        FillStepRow<V>(s, tu8 >> 8, iv, StepWeights<V>(uint32_t(tu8 & 255), uint32_t(tv8 & 255)), dest, count)) {
-      return;
-    }
+void FillUnscaledRows(const BilinearSpan& s, uint32_t* dest, int count, const BilinearRows& rows) {
+  const int64_t tu8 = (s.u + 32768) >> 16, tv8 = (s.v + 32768) >> 16;
+  const int64_t iv = tv8 >> 8;
+  const int inside_begin = int(std::clamp<int64_t>(-iv, 0, rows.rows));
+  const int inside_end = int(std::clamp<int64_t>(s.height - 1 - iv, inside_begin, rows.rows));
+  auto row_span = [&](int r) {
+    BilinearSpan row = s;
+    row.u += rows.du * r;
+    row.v += rows.dv * r;
+    return row;
+  };
+  auto row_dest = [&](int r) {
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dest) + rows.dest_pitch * r);
+  };
+  for (int r = 0; r < inside_begin; ++r) FillRun<V>(row_span(r), row_dest(r), count);
+  if (inside_begin < inside_end) {
+    FillStepRect<V>(row_span(inside_begin), rows, tu8 >> 8, iv + inside_begin,
+                    StepWeights<V>(uint32_t(tu8 & 255), uint32_t(tv8 & 255)), row_dest(inside_begin), count,
+                    inside_end - inside_begin);
   }
-  FillRun<V>(s, dest, count);
+  for (int r = inside_end; r < rows.rows; ++r) FillRun<V>(row_span(r), row_dest(r), count);
 }
 
 template <class V>
 void FillRowsBody(const BilinearSpan& s, uint32_t* dest, int count, const BilinearRows& rows) {
+  const bool unscaled_along_rows = s.du == kBodyTexelStep && s.dv == 0;
+  if (unscaled_along_rows && rows.du == 0 && rows.dv == kBodyTexelStep) {
+    FillUnscaledRows<V>(s, dest, count, rows);
+    return;
+  }
   BilinearSpan row = s;
-  auto next_row = [&] {
+  for (int r = 0; r < rows.rows; ++r) {
+    if (unscaled_along_rows) {
+      FillUnscaledRows<V>(row, dest, count, BilinearRows{});
+    } else {
+      FillRun<V>(row, dest, count);
+    }
     row.u += rows.du;
     row.v += rows.dv;
     dest = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dest) + rows.dest_pitch);
-  };
-  // The unscaled, unturned sprite: a row further down is a texel further down, at the same
-  // fractions (a whole texel step leaves the 16 bits RoundShift drops alone), so every row
-  // shares the weights and texel columns of the first.
-  if (s.du == kBodyTexelStep && s.dv == 0 && rows.du == 0 && rows.dv == kBodyTexelStep) {
-    const int64_t tu8 = (s.u + 32768) >> 16, tv8 = (s.v + 32768) >> 16;
-    const StepWeights<V> w(uint32_t(tu8 & 255), uint32_t(tv8 & 255));
-    for (int r = 0; r < rows.rows; ++r, next_row()) {
-      const int64_t iv = (tv8 >> 8) + r;
-      if (iv >= 0 && iv + 1 < s.height && FillStepRow<V>(row, tu8 >> 8, iv, w, dest, count)) continue;
-      FillRun<V>(row, dest, count);
-    }
-    return;
   }
-  for (int r = 0; r < rows.rows; ++r, next_row()) FillSpanBody<V>(row, dest, count);
 }
 
 }  // namespace

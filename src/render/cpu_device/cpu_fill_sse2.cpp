@@ -17,6 +17,17 @@ struct Sse2 {
   static T Splat(uint32_t x) { return _mm_set1_epi32(int(x)); }
   static T Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
   static void Store(void* p, T v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+  // The first n pixels (0 < n < 4); the other lanes read as zero and are not written.
+  static T LoadFirst(const uint32_t* p, int n) {
+    alignas(16) uint32_t lanes[4] = {};
+    std::memcpy(lanes, p, size_t(n) * 4);
+    return Load(lanes);
+  }
+  static void StoreFirst(uint32_t* p, T v, int n) {
+    alignas(16) uint32_t lanes[4];
+    Store(lanes, v);
+    std::memcpy(p, lanes, size_t(n) * 4);
+  }
   static T And(T a, T b) { return _mm_and_si128(a, b); }
   static T Or(T a, T b) { return _mm_or_si128(a, b); }
   static T Xor(T a, T b) { return _mm_xor_si128(a, b); }

@@ -82,6 +82,11 @@ TEST(CpuFillFastPath, SpansGiveThePerPixelBits) {
     if (clamp) {
       if (texel_steps && rng() % 3) {
         rows.du = 0, rows.dv = int64_t(1) << 24;
+        // Half of them end on the texture's last row, where a group's loads past the run would
+        // leave the texture's memory.
+        if (rng() % 2 && h > rows.rows) {
+          span.v = (int64_t(h - 1 - rows.rows) << 24) + int64_t(rng() % (1u << 24));
+        }
       } else {
         rows.du = (int64_t(rng() % (1u << 26)) - (int64_t(1) << 25)), rows.dv = (int64_t(rng() % (1u << 26)) - (int64_t(1) << 25));
       }
