@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kPhases = int(TimelinePhase::kCount);
 constexpr const char* kPhaseNames[kPhases] = {
-    "main: capture draws",      "main: flush (all of it)",   "main: set up late draws",
+    "main: capture draws",      "main: wake the worker",     "main: flush (all of it)",   "main: set up late draws",
     "main: wait for hold",      "main: sort into bands",     "main: split, own bands",
     "main: split, wait",        "worker: background",        "worker: split, own bands",
 };

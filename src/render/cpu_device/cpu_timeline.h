@@ -15,6 +15,7 @@ namespace quib::cpu {
 
 enum class TimelinePhase {
   kCapture,        // main: copying a draw call into the queue
+  kWake,           // main: waking the worker for a handed-over draw
   kFlush,          // main: the whole of a flush
   kLateSetUp,      // main: setting up the draws the worker had not claimed
   kHoldWait,       // main: waiting for the worker to leave its background work

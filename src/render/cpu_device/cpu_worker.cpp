@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#endif
 
 namespace quib::cpu {
 
@@ -19,6 +23,18 @@ inline void Pause() {
   _mm_pause();
 #else
   std::this_thread::yield();
+#endif
+}
+
+// The worker is woken many times a frame (each handed-over draw). On a machine whose processors
+// are all busy, a woken thread may take the processor from the thread that woke it, and the main
+// thread then waits for the worker it only meant to hand work to. Batch scheduling keeps the
+// worker's fair share of the processor but stops its wake-ups from preempting.
+void NoWakeUpPreemption() {
+#if defined(__linux__)
+  sched_param param{};
+  param.sched_priority = 0;
+  pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
 #endif
 }
 
@@ -36,6 +52,7 @@ RowWorker::~RowWorker() {
 }
 
 void RowWorker::wakeBackground() {
+  TimelineStamp stamp(TimelinePhase::kWake);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     wakes_.fetch_add(1);
@@ -87,6 +104,7 @@ void RowWorker::runSplit(const std::function<void(int)>& job) {
 
 void RowWorker::loop() {
   ThreadSignalStack signal_stack;
+  NoWakeUpPreemption();
   unsigned seen = 0, seen_wakes = 0;
   auto pending = [&] { return stop_.load() || generation_.load() != seen || wakes_.load() != seen_wakes; };
   for (;;) {
