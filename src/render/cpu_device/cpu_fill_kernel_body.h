@@ -187,9 +187,10 @@ struct StepWeights {
 };
 
 // Rows [0, rows) of the common sprite, unscaled and unturned at any sub-pixel position: row r's
-// pixels lie one texel apart along texel rows iv + r and iv + r + 1 (all inside the texture),
-// pixel 0's block starting at texel column iu, every pixel with the weights w. steps gives the
-// texel plane and destination steps from one row to the next.
+// pixels lie one texel apart along texel rows iv + r and iv + r + 1 (each clamped to the
+// texture's rows, as every form clamps texel indices), pixel 0's block starting at texel column
+// iu, every pixel with the weights w. steps gives the texel plane and destination steps from one
+// row to the next.
 //
 // Where the blocks lie inside the texture (so that clamping changes nothing) whole groups take
 // plain loads; the pixels before and after take the general form. Pixels left of the texture
@@ -224,15 +225,21 @@ void FillStepRect(const BilinearSpan& s, const BilinearRows& steps, int64_t iu, 
   const int64_t first = iu + start;
   const int64_t room = std::max<int64_t>(0, std::min<int64_t>(s.width - 1 - first, count - start));
   const int body = int(room) / kLanes * kLanes;
+  auto texel_line = [&](int64_t texel_row) {
+    return s.texels + std::clamp<int64_t>(texel_row, 0, s.height - 1) * s.pitch;
+  };
   // The last few pixels inside take a whole group, of which only they are loaded and stored, on
   // the rows where the group's texel loads stay inside the texture's memory (the texels past the
-  // run are dropped): row r's lower texel row is iv + r + 1.
+  // run are dropped): row r's lower texel row is iv + r + 1, clamped, and the rows go down.
   const int rest = int(room) - body;
   int rest_rows = 0;
   if (rest > 0) {
     const int64_t reach = (first + int64_t(body + kLanes + 1)) * 4;
     const int64_t lowest = s.pitch * s.height - reach;  // the latest lower texel row start
-    if (lowest >= 0) rest_rows = int(std::clamp<int64_t>(lowest / s.pitch - iv, 0, rows));
+    if (lowest >= 0) {
+      const int64_t last_row = lowest / s.pitch;
+      rest_rows = last_row >= s.height - 1 ? rows : int(std::clamp<int64_t>(last_row - iv, 0, rows));
+    }
   }
   // Rows that take plain loads somewhere; with no body group, only those with the last group.
   const int step_rows = body > 0 ? rows : rest_rows;
@@ -244,13 +251,20 @@ void FillStepRect(const BilinearSpan& s, const BilinearRows& steps, int64_t iu, 
     const T right = V::Load(line + x + (clamped ? 0 : 4));
     return Horizontal<V>(sh, clamped ? V::RepeatFirst(right) : V::Load(line + x), right, wx0, wx1);
   };
+  // Rows [0, above) have their lower texel row clamped onto row 0, rows [below, rows) onto the
+  // last row; the rows between step a texel row down each.
+  const int above = int(std::clamp<int64_t>(-iv, 0, rows));
+  const int below = int(std::clamp<int64_t>(s.height - 1 - iv, above, rows));
   // The group of lanes pixels from pixel px on, down the first column_rows rows.
   auto column = [&](int64_t x, bool clamped, int px, int column_rows, int lanes) {
-    const uint8_t* line = s.texels + iv * s.pitch;
+    const uint8_t* line = texel_line(iv);
     RowSum<V> top = sums(line, x, clamped);
     uint32_t* out = dest + px;
+    int64_t step = above > 0 ? 0 : s.pitch;
     for (int r = 0; r < column_rows; ++r) {
-      line += s.pitch;
+      if (r == above) step = s.pitch;
+      if (r == below) step = 0;
+      line += step;
       const RowSum<V> bottom = sums(line, x, clamped);
       if (lanes == kLanes) {
         V::Store(out, Finish<V>(sh, top, bottom, wy0, wy1, V::Load(out)));
@@ -279,30 +293,12 @@ inline constexpr int64_t kBodyTexelStep = int64_t(1) << 24;
 
 // Rows of the unscaled, unturned sprite: a row further down is a texel further down, at the
 // same fractions (a whole texel step leaves the 16 bits RoundShift drops alone), so every row
-// shares the weights and texel columns of the first. The rows whose two texel rows are not both
-// inside the texture take the general form.
+// shares the weights and texel columns of the first.
 template <class V>
 void FillUnscaledRows(const BilinearSpan& s, uint32_t* dest, int count, const BilinearRows& rows) {
   const int64_t tu8 = (s.u + 32768) >> 16, tv8 = (s.v + 32768) >> 16;
-  const int64_t iv = tv8 >> 8;
-  const int inside_begin = int(std::clamp<int64_t>(-iv, 0, rows.rows));
-  const int inside_end = int(std::clamp<int64_t>(s.height - 1 - iv, inside_begin, rows.rows));
-  auto row_span = [&](int r) {
-    BilinearSpan row = s;
-    row.u += rows.du * r;
-    row.v += rows.dv * r;
-    return row;
-  };
-  auto row_dest = [&](int r) {
-    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dest) + rows.dest_pitch * r);
-  };
-  for (int r = 0; r < inside_begin; ++r) FillRun<V>(row_span(r), row_dest(r), count);
-  if (inside_begin < inside_end) {
-    FillStepRect<V>(row_span(inside_begin), rows, tu8 >> 8, iv + inside_begin,
-                    StepWeights<V>(uint32_t(tu8 & 255), uint32_t(tv8 & 255)), row_dest(inside_begin), count,
-                    inside_end - inside_begin);
-  }
-  for (int r = inside_end; r < rows.rows; ++r) FillRun<V>(row_span(r), row_dest(r), count);
+  FillStepRect<V>(s, rows, tu8 >> 8, tv8 >> 8, StepWeights<V>(uint32_t(tu8 & 255), uint32_t(tv8 & 255)), dest, count,
+                  rows.rows);
 }
 
 template <class V>
