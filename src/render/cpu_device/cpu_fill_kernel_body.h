@@ -1,5 +1,5 @@
 // The body of the fill fast path, written once over a vector type V and compiled once per
-// instruction set (cpu_fill_sse2.cpp, cpu_fill_avx2.cpp). It sits in an unnamed namespace so that
+// instruction set (cpu_fill_sse2.cpp, cpu_fill_avx2.cpp, cpu_fill_avx512.cpp). It sits in an unnamed namespace so that
 // each compilation keeps its own copy: code built for AVX2 must never stand in for the SSE2 copy.
 //
 // Pixels are kept as two halves in 32-bit lanes: blue and red (mask 0x00FF00FF) and green and

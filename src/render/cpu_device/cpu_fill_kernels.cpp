@@ -51,6 +51,10 @@ namespace {
 SimdLevel DetectSimdLevel() {
 #if defined(QUIB_CPU_AVX2)
   __builtin_cpu_init();
+#if defined(QUIB_CPU_AVX512)
+  // These answer no where the system does not save the 512-bit registers.
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return SimdLevel::kAvx512;
+#endif
   if (__builtin_cpu_supports("avx2")) return SimdLevel::kAvx2;
 #endif
 #if defined(__SSE2__)
@@ -69,16 +73,17 @@ SimdLevel BestSimdLevel() {
 
 const char* SimdLevelName(SimdLevel level) {
   switch (level) {
+    case SimdLevel::kAvx512: return "AVX-512";
     case SimdLevel::kAvx2: return "AVX2";
     case SimdLevel::kSse2: return "SSE2";
     default: return "scalar";
   }
 }
 
-bool BilinearStepsFitLanes(const BilinearSpan& span) {
-  // Eight lanes: lane 7's offset from lane 0 plus a 16-bit fraction stays below 2^31.
-  constexpr int64_t kLimit = ((int64_t(1) << 31) - (int64_t(1) << 17)) / 8;
-  return span.du > -kLimit && span.du < kLimit && span.dv > -kLimit && span.dv < kLimit;
+bool BilinearStepsFitLanes(const BilinearSpan& span, int lanes) {
+  // The last lane's offset from lane 0 plus a 16-bit fraction stays below 2^31.
+  const int64_t limit = ((int64_t(1) << 31) - (int64_t(1) << 17)) / lanes;
+  return span.du > -limit && span.du < limit && span.dv > -limit && span.dv < limit;
 }
 
 void FillBilinearRows(const BilinearSpan& span, uint32_t* dest, int count, const BilinearRows& rows,
@@ -87,8 +92,14 @@ void FillBilinearRows(const BilinearSpan& span, uint32_t* dest, int count, const
   // A run of a pixel or two (small sprites, the tips of triangles) costs less one pixel at a
   // time than as a whole group of lanes.
   if (!BilinearStepsFitLanes(span) || count <= kScalarRun) level = SimdLevel::kScalar;
+#if defined(QUIB_CPU_AVX512)
+  // Steps too long for sixteen lanes may still fit eight.
+  if (level == SimdLevel::kAvx512 && BilinearStepsFitLanes(span, 16)) {
+    return FillBilinearRowsAvx512(span, dest, count, rows);
+  }
+#endif
 #if defined(QUIB_CPU_AVX2)
-  if (level == SimdLevel::kAvx2) return FillBilinearRowsAvx2(span, dest, count, rows);
+  if (level >= SimdLevel::kAvx2) return FillBilinearRowsAvx2(span, dest, count, rows);
 #endif
 #if defined(__SSE2__)
   if (level != SimdLevel::kScalar) return FillBilinearRowsSse2(span, dest, count, rows);

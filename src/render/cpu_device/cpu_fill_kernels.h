@@ -1,7 +1,7 @@
 // The fill fast path of the software device: bilinear-filtered, flat-coloured spans of affine
 // triangles whose every sample lies inside a 32-bit texture, modulated and alpha-blended (or
-// stored) in one pass. The SIMD forms work on 4 (SSE2) or 8 (AVX2) pixels at a time; the widest
-// the processor has is chosen at run time. Every form gives the bits of the per-pixel
+// stored) in one pass. The SIMD forms work on 4 (SSE2), 8 (AVX2) or 16 (AVX-512) pixels at a
+// time; the widest the processor has is chosen at run time. Every form gives the bits of the per-pixel
 // definitions: SampleTexture, Modulate and BlendPixel.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 namespace quib::cpu {
 
-enum class SimdLevel { kScalar = 0, kSse2 = 1, kAvx2 = 2 };
+enum class SimdLevel { kScalar = 0, kSse2 = 1, kAvx2 = 2, kAvx512 = 3 };
 
 // The widest level this build and this processor support (checked once).
 SimdLevel BestSimdLevel();
@@ -46,14 +46,16 @@ struct BilinearRows {
 void FillBilinearRows(const BilinearSpan& span, uint32_t* dest, int count, const BilinearRows& rows,
                       SimdLevel level);
 
-// Whether the SIMD forms take the span: they step coordinates in 32-bit lanes, which holds
-// unless the texture is shrunk more than about 18 times along the span.
-bool BilinearStepsFitLanes(const BilinearSpan& span);
+// Whether a SIMD form of `lanes` lanes takes the span: they step coordinates in 32-bit lanes,
+// which holds unless the texture is shrunk more than about 18 times (8 lanes; 9 times for 16)
+// along the span.
+bool BilinearStepsFitLanes(const BilinearSpan& span, int lanes = 8);
 
 // The scalar form, for the dispatcher and for the few pixels around a SIMD form's groups.
 void FillBilinearSpanScalar(const BilinearSpan& span, uint32_t* dest, int count);
 // The SIMD forms, for the dispatcher (count may be any size; BilinearStepsFitLanes holds).
 void FillBilinearRowsSse2(const BilinearSpan& span, uint32_t* dest, int count, const BilinearRows& rows);
 void FillBilinearRowsAvx2(const BilinearSpan& span, uint32_t* dest, int count, const BilinearRows& rows);
+void FillBilinearRowsAvx512(const BilinearSpan& span, uint32_t* dest, int count, const BilinearRows& rows);
 
 }  // namespace quib::cpu

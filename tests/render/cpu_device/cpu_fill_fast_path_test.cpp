@@ -18,6 +18,7 @@ std::vector<SimdLevel> Levels() {
   std::vector<SimdLevel> levels = {SimdLevel::kScalar};
   if (BestSimdLevel() >= SimdLevel::kSse2) levels.push_back(SimdLevel::kSse2);
   if (BestSimdLevel() >= SimdLevel::kAvx2) levels.push_back(SimdLevel::kAvx2);
+  if (BestSimdLevel() >= SimdLevel::kAvx512) levels.push_back(SimdLevel::kAvx512);
   return levels;
 }
 
