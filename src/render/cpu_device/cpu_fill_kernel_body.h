@@ -18,14 +18,19 @@
 // kLanes - 2).
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "render/cpu_device/cpu_fill_kernels.h"
 
 namespace quib::cpu {
 namespace {
+
+// The body's own minimum, maximum and clamp: the library's templates, when a build emits them
+// out of line, are shared between files, and a copy built for a wider instruction set could
+// serve the others.
+inline int64_t Min64(int64_t a, int64_t b) { return a < b ? a : b; }
+inline int64_t Max64(int64_t a, int64_t b) { return a < b ? b : a; }
+inline int64_t Clamp64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (hi < v ? hi : v); }
 
 // Mul8 per 16-bit lane (values 0..255): with x = a * b + 128 (below 2^16), (x + (x >> 8)) >> 8 equals
 // (x * 257) >> 16, the high half of one unsigned multiply.
@@ -216,17 +221,17 @@ void FillStepRect(const BilinearSpan& s, const BilinearRows& steps, int64_t iu, 
     return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dest) + steps.dest_pitch * r);
   };
   int start = 0;
-  if (iu < 0) start = -iu <= kLanes && count >= kLanes ? kLanes : int(std::min<int64_t>(-iu, count));
+  if (iu < 0) start = -iu <= kLanes && count >= kLanes ? kLanes : int(Min64(-iu, count));
   // The first pixel's block clamped onto column 0 and the others one column left of their own:
   // with the first columns inside the texture, each lane's left texel is the one left of its
   // right texel (column 0 twice at the start).
   const bool clamped_start = iu == -1 && count >= kLanes && s.width >= kLanes;
   // Pixel start + k reads texels up to column first + k + 1, which must be inside.
   const int64_t first = iu + start;
-  const int64_t room = std::max<int64_t>(0, std::min<int64_t>(s.width - 1 - first, count - start));
+  const int64_t room = Max64(0, Min64(s.width - 1 - first, count - start));
   const int body = int(room) / kLanes * kLanes;
   auto texel_line = [&](int64_t texel_row) {
-    return s.texels + std::clamp<int64_t>(texel_row, 0, s.height - 1) * s.pitch;
+    return s.texels + Clamp64(texel_row, 0, s.height - 1) * s.pitch;
   };
   // The last few pixels inside take a whole group, of which only they are loaded and stored, on
   // the rows where the group's texel loads stay inside the texture's memory (the texels past the
@@ -238,7 +243,7 @@ void FillStepRect(const BilinearSpan& s, const BilinearRows& steps, int64_t iu, 
     const int64_t lowest = s.pitch * s.height - reach;  // the latest lower texel row start
     if (lowest >= 0) {
       const int64_t last_row = lowest / s.pitch;
-      rest_rows = last_row >= s.height - 1 ? rows : int(std::clamp<int64_t>(last_row - iv, 0, rows));
+      rest_rows = last_row >= s.height - 1 ? rows : int(Clamp64(last_row - iv, 0, rows));
     }
   }
   // Rows that take plain loads somewhere; with no body group, only those with the last group.
@@ -253,8 +258,8 @@ void FillStepRect(const BilinearSpan& s, const BilinearRows& steps, int64_t iu, 
   };
   // Rows [0, above) have their lower texel row clamped onto row 0, rows [below, rows) onto the
   // last row; the rows between step a texel row down each.
-  const int above = int(std::clamp<int64_t>(-iv, 0, rows));
-  const int below = int(std::clamp<int64_t>(s.height - 1 - iv, above, rows));
+  const int above = int(Clamp64(-iv, 0, rows));
+  const int below = int(Clamp64(s.height - 1 - iv, above, rows));
   // The group of lanes pixels from pixel px on, down the first column_rows rows.
   auto column = [&](int64_t x, bool clamped, int px, int column_rows, int lanes) {
     const uint8_t* line = texel_line(iv);
