@@ -4,6 +4,8 @@
 //
 //   build/bench/quib_cpu_fill_bench [--benchmark_filter=...]
 //
+// BM_FillKernel times the fill kernel alone at each SIMD level the processor has.
+//
 // Counters: pixels_per_second (covered pixels), and frame time as the benchmark's real time.
 #include <benchmark/benchmark.h>
 
@@ -109,6 +111,55 @@ void BM_Fill(benchmark::State& state, bool fill_fast_path) {
       benchmark::Counter(pixels * double(state.iterations()), benchmark::Counter::kIsRate);
   state.SetLabel(SimdLevelName(scene.device->simdLevel()));
 }
+
+// The fill kernel alone at each SIMD level: the rows of 10,000 unscaled 26x37 sprites at
+// fractional positions straight into a target, without the device's set-up, so that the levels
+// compare like with like. Levels the processor lacks are skipped.
+void BM_FillKernel(benchmark::State& state) {
+  const SimdLevel level = SimdLevel(state.range(0));
+  if (level > BestSimdLevel()) {
+    state.SkipWithError("the processor lacks this level");
+    return;
+  }
+  constexpr int kTextureWidth = 32, kTextureHeight = 64, kSprites = 10000;
+  std::vector<uint32_t> texels(size_t(kTextureWidth) * kTextureHeight);
+  for (int y = 0; y < kTextureHeight; ++y) {
+    for (int x = 0; x < kTextureWidth; ++x) {
+      const uint32_t alpha = x < 26 && y < 37 ? uint32_t(std::min(255, std::min({x, y, 25 - x, 36 - y}) * 60 + 15)) : 0;
+      texels[size_t(y) * kTextureWidth + size_t(x)] = (alpha << 24) | uint32_t(x * 9) << 16 | uint32_t(y * 7) << 8 | 0x40u;
+    }
+  }
+  std::vector<uint32_t> target(size_t(kWidth) * kHeight, 0xFF000000u);
+  std::mt19937 rng(2026);
+  std::vector<BilinearSpan> spans(kSprites);
+  std::vector<uint32_t*> corners(kSprites);
+  for (int i = 0; i < kSprites; ++i) {
+    BilinearSpan& span = spans[size_t(i)];
+    span.texels = reinterpret_cast<const uint8_t*>(texels.data());
+    span.pitch = kTextureWidth * 4;
+    span.width = kTextureWidth;
+    span.height = kTextureHeight;
+    // A pixel centre between -0.5 and 0.5 texels from the sprite's first texel centre.
+    span.u = int64_t(rng() % (1u << 24)) - (int64_t(1) << 23);
+    span.v = int64_t(rng() % (1u << 24)) - (int64_t(1) << 23);
+    span.du = int64_t(1) << 24;
+    corners[size_t(i)] = &target[size_t(rng() % (kHeight - 37)) * kWidth + rng() % (kWidth - 26)];
+  }
+  BilinearRows rows;
+  rows.rows = 37;
+  rows.dv = int64_t(1) << 24;
+  rows.dest_pitch = kWidth * 4;
+  for (auto _ : state) {
+    for (int i = 0; i < kSprites; ++i) FillBilinearRows(spans[size_t(i)], corners[size_t(i)], 26, rows, level);
+    benchmark::ClobberMemory();
+  }
+  state.counters["pixels_per_second"] =
+      benchmark::Counter(double(kSprites) * 26 * 37 * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.SetLabel(SimdLevelName(level));
+}
+
+BENCHMARK(BM_FillKernel)->DenseRange(int(SimdLevel::kScalar), int(SimdLevel::kAvx512))->ArgName("level")
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_CAPTURE(BM_Fill, fast_path, true)
     ->ArgsProduct({{10000}, {1, 2}})
