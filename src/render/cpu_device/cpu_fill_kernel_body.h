@@ -40,14 +40,11 @@ inline typename V::T Mul8Lanes(typename V::T a, typename V::T b) {
   return V::MulHiU16(x, V::Splat(0x01010101u));
 }
 
-// (top * (256 - fy) + bottom * fy + 32768) >> 16 per 16-bit lane; wy0, wy1 hold 256 - fy and fy
-// in both halves of each lane.
+// (top * (256 - fy) + bottom * fy + 32768) >> 16 per 16-bit lane, from top and bottom biased by
+// -32768 (see RowSum); wy0, wy1 hold 256 - fy and fy in both halves of each lane.
 template <class V>
 inline typename V::T Vertical(typename V::T top, typename V::T bottom, typename V::T wy0, typename V::T wy1) {
   using T = typename V::T;
-  const T bias = V::Splat(0x80008000u);
-  top = V::Xor(top, bias);
-  bottom = V::Xor(bottom, bias);
   const T lo_w = V::UnpackLo16(wy0, wy1), hi_w = V::UnpackHi16(wy0, wy1);
   const T offset = V::Splat((32768u * 256u) + 32768u);
   T lo = V::template Srl32<16>(V::Add32(V::Madd16(V::UnpackLo16(top, bottom), lo_w), offset));
@@ -72,7 +69,8 @@ struct Shading {
 };
 
 // One texel row's part of a group's bilinear sum, per channel left * (256 - fx) + right * fx,
-// as blue-red and green-alpha halves.
+// as blue-red and green-alpha halves, biased by -32768 for Vertical's signed multiply-add (so
+// that a sum kept for the next row is biased once).
 template <class V>
 struct RowSum {
   typename V::T rb, ga;
@@ -85,7 +83,8 @@ inline RowSum<V> Horizontal(const Shading<V>& sh, typename V::T left, typename V
   const T mask = V::Splat(0x00FF00FFu);
   left = V::Or(left, sh.texel_alpha);
   right = V::Or(right, sh.texel_alpha);
-  auto sum = [&](T l, T r) { return V::Add16(V::Mul16(l, wx0), V::Mul16(r, wx1)); };
+  const T bias = V::Splat(0x80008000u);
+  auto sum = [&](T l, T r) { return V::Xor(V::Add16(V::Mul16(l, wx0), V::Mul16(r, wx1)), bias); };
   return RowSum<V>{sum(V::And(left, mask), V::And(right, mask)),
                    sum(V::And(V::template Srl32<8>(left), mask), V::And(V::template Srl32<8>(right), mask))};
 }
