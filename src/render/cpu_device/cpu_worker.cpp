@@ -3,9 +3,6 @@
 #include "diag/signal_stack.h"
 #include "render/cpu_device/cpu_timeline.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #if defined(__linux__)
 #include <pthread.h>
 #include <sched.h>
@@ -17,14 +14,6 @@ namespace {
 
 // About a tenth of a millisecond of polling.
 constexpr int kSpinRounds = 4000;
-
-inline void Pause() {
-#if defined(__SSE2__)
-  _mm_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
 
 // The worker is woken many times a frame (each handed-over draw). On a machine whose processors
 // are all busy, a woken thread may take the processor from the thread that woke it, and the main
@@ -53,9 +42,13 @@ RowWorker::~RowWorker() {
 
 void RowWorker::wakeBackground() {
   TimelineStamp stamp(TimelinePhase::kWake);
+  // Sequentially consistent with the worker's own flag: either the worker, going to sleep, sees
+  // this wake-up, or this sees it asleep (or going to sleep) and wakes it under the lock. A
+  // worker that is not asleep is not touched: no lock it may hold, no system call.
+  wakes_.fetch_add(1);
+  if (!sleeping_.load()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    wakes_.fetch_add(1);
   }
   wake_.notify_one();
 }
@@ -65,7 +58,7 @@ void RowWorker::holdBackground() {
   // background work and waits, or the worker sees the hold and does not start.
   hold_.store(true);
   TimelineStamp stamp(TimelinePhase::kHoldWait);
-  for (int i = 0; i < kSpinRounds && in_background_.load(); ++i) Pause();
+  for (int i = 0; i < kSpinRounds && in_background_.load(); ++i) SpinPause();
   if (in_background_.load()) {
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return !in_background_.load(); });
@@ -94,7 +87,7 @@ void RowWorker::runSplit(const std::function<void(int)>& job) {
     return;
   }
   TimelineStamp stamp(TimelinePhase::kSplitWait);
-  for (int i = 0; i < kSpinRounds && split_.load() != kSplitIdle; ++i) Pause();
+  for (int i = 0; i < kSpinRounds && split_.load() != kSplitIdle; ++i) SpinPause();
   if (split_.load() != kSplitIdle) {
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return split_.load() == kSplitIdle; });
@@ -108,10 +101,12 @@ void RowWorker::loop() {
   unsigned seen = 0, seen_wakes = 0;
   auto pending = [&] { return stop_.load() || generation_.load() != seen || wakes_.load() != seen_wakes; };
   for (;;) {
-    for (int i = 0; i < kSpinRounds && !pending(); ++i) Pause();
+    for (int i = 0; i < kSpinRounds && !pending(); ++i) SpinPause();
     if (!pending()) {
       std::unique_lock<std::mutex> lock(mutex_);
+      sleeping_.store(true);
       wake_.wait(lock, pending);
+      sleeping_.store(false);
     }
     if (stop_.load()) return;
     if (generation_.load() != seen) {

@@ -15,7 +15,20 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quib::cpu {
+
+// One round of polling a flag another thread is about to set.
+inline void SpinPause() {
+#if defined(__SSE2__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
 
 class RowWorker {
  public:
@@ -54,6 +67,7 @@ class RowWorker {
   std::atomic<int> split_{kSplitIdle};
   std::atomic<unsigned> generation_{0};
   std::atomic<unsigned> wakes_{0};
+  std::atomic<bool> sleeping_{false};  // set under mutex_ while the worker waits on wake_
   std::atomic<bool> hold_{false};
   std::atomic<bool> in_background_{false};
   std::atomic<bool> stop_{false};

@@ -1,11 +1,14 @@
 // The worker thread's split: every share of the work is done exactly once, by whichever thread
 // takes it, and once runSplit returns the worker never touches that job again, whether it took
-// part or was left out (not started in time).
+// part or was left out (not started in time). And every hand-over of background work reaches
+// the worker, whether it is busy, spinning or asleep.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "render/cpu_device/cpu_worker.h"
@@ -65,6 +68,23 @@ TEST(CpuWorker, SplitSharesAreDoneOnceAndTheJobIsLeftAloneAfterIt) {
   }
   // Both outcomes are legal; the count only tells which were seen.
   RecordProperty("splits_joined_by_the_worker", joined);
+}
+
+TEST(CpuWorker, EveryHandOverReachesTheWorkerWhetherItSpinsOrSleeps) {
+  std::atomic<int> handed{0}, seen{0};
+  RowWorker worker([&](const std::atomic<bool>&) { seen.store(handed.load()); });
+  for (int i = 1; i <= 300; ++i) {
+    handed.store(i);
+    worker.wakeBackground();
+    // A lost wake-up leaves the worker asleep for good: fail instead of hanging.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (seen.load() < i) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "hand-over " << i << " never reached the worker";
+      std::this_thread::yield();
+    }
+    // Now and then the worker runs out of polling and goes to sleep before the next hand-over.
+    if (i % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 }  // namespace
