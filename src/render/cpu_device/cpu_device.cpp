@@ -531,13 +531,7 @@ void Device::drawHandedOver(const std::atomic<bool>& hold) {
     // At a flush the caller's thread sets up the draws left, in order after this thread's
     // own, and hands their primitives over as it goes: they are drawn on from here, in order.
     // Outside a flush, nothing more handed over yet: the next hand-over wakes this thread.
-    if (!late_set_up_.load()) return;
-    if (i - early >= late_handed_over_.load(std::memory_order_acquire)) {
-      // In a flush the next hand-over or the hold comes soon: wait for it here instead of going
-      // to sleep and needing a wake-up for every draw the caller's thread sets up.
-      SpinPause();
-      continue;
-    }
+    if (!late_set_up_.load() || i - early >= late_handed_over_.load(std::memory_order_acquire)) return;
     drawPrimitive(late_primitives_[i - early], RowRange{0, kMaxSurfaceSize});
     drawn_.store(i + 1, std::memory_order_release);
     late_drawn_.store(i + 1 - early);
