@@ -58,13 +58,10 @@ void FlushBatches(int highest) {
   }
 }
 
-void SubmitQuad(const RenderVertex quad[4], const Texture* texture, int address_mode) {
+BatchLayer* BatchLayerForQuad(const Texture* texture, int address_mode) {
   RendererCore& core = Core();
   TheRenderer().quads_submitted += 1;
-  if (core.layers.empty()) {
-    DrawIndexed(quad, 4, kQuadIndices, 6, texture, address_mode);
-    return;
-  }
+  if (core.layers.empty()) return nullptr;
   const int layer_index =
       std::clamp(core.current_layer, 0, static_cast<int>(core.layers.size()) - 1);
   BatchLayer& layer = core.layers[static_cast<size_t>(layer_index)];
@@ -74,12 +71,15 @@ void SubmitQuad(const RenderVertex quad[4], const Texture* texture, int address_
        layer.index_count + 6 > kBatchIndexCount || layer.vertex_count + 4 > kBatchVertexCount)) {
     FlushBatches(layer_index);
   }
+  if (layer.vertex_count == 0) layer.preparation = VertexPreparation::ForTexture(texture);
   layer.texture = texture;
   layer.handle = handle;
   layer.address_mode = address_mode;
-  std::copy(quad, quad + 4, layer.vertices.get() + layer.vertex_count);
-  layer.vertex_count += 4;
-  layer.index_count += 6;
+  return &layer;
+}
+
+void SubmitQuad(const RenderVertex quad[4], const Texture* texture, int address_mode) {
+  QueueQuad(quad, texture, address_mode);
 }
 
 bool BatchesUse(const Texture* texture) {
