@@ -12,6 +12,7 @@ namespace quib {
 
 void AllocateBatchLayers(int count) {
   RendererCore& core = Core();
+  render_detail::g_quad_layer = nullptr;
   ReleaseBatchLayers();
   count = std::clamp(count, 1, kBatchLayerLimit);
   // Only one layer is ever used; the count is accepted for the callers that name it.
@@ -30,6 +31,7 @@ void AllocateBatchLayers(int count) {
 
 void ReleaseBatchLayers() {
   RendererCore& core = Core();
+  render_detail::g_quad_layer = nullptr;
   core.layers.clear();
   core.current_layer = 0;
 }
@@ -40,6 +42,7 @@ void SetBatchLayer(int index) {
   RendererCore& core = Core();
   const int last = static_cast<int>(core.layers.size()) - 1;
   core.current_layer = std::clamp(index, 0, std::max(last, 0));
+  render_detail::g_quad_layer = nullptr;
 }
 
 void FlushBatches(int highest) {
@@ -58,7 +61,11 @@ void FlushBatches(int highest) {
   }
 }
 
-BatchLayer* BatchLayerForQuad(const Texture* texture, int address_mode) {
+namespace render_detail {
+
+BatchLayer* g_quad_layer = nullptr;
+
+BatchLayer* StartBatchLayerForQuad(const Texture* texture, int address_mode) {
   RendererCore& core = Core();
   TheRenderer().quads_submitted += 1;
   if (core.layers.empty()) return nullptr;
@@ -75,8 +82,11 @@ BatchLayer* BatchLayerForQuad(const Texture* texture, int address_mode) {
   layer.texture = texture;
   layer.handle = handle;
   layer.address_mode = address_mode;
+  g_quad_layer = &layer;
   return &layer;
 }
+
+}  // namespace render_detail
 
 void SubmitQuad(const RenderVertex quad[4], const Texture* texture, int address_mode) {
   QueueQuad(quad, texture, address_mode);

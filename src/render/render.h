@@ -89,7 +89,11 @@ inline constexpr int kBatchIndexCount = 4096;
 // FlushBatches(kAllBatchLayers) draws every layer.
 inline constexpr int kAllBatchLayers = 100;
 
-RendererState& TheRenderer();
+namespace render_detail {
+// Constant-initialised, so it is ready before any other static needs it.
+extern constinit RendererState g_renderer;
+}  // namespace render_detail
+inline RendererState& TheRenderer() { return render_detail::g_renderer; }
 // Copies the display settings of the configuration (g_config) into the renderer state.
 void ApplyRendererConfig();
 

@@ -7,6 +7,7 @@
 
 #include "render/render.h"
 #include "render/render_backend.h"
+#include "render/texture.h"
 
 namespace quib {
 
@@ -84,10 +85,28 @@ void PreparePendingVertices(bool half_texel);
 void DrawBatch(const RenderVertex* vertices, int vertex_count, const uint16_t* indices,
                int index_count, const Texture* texture, int address_mode);
 
+namespace render_detail {
+// The layer the last quad went into, null after the layers or the current layer changed.
+extern BatchLayer* g_quad_layer;
+// BatchLayerForQuad when the quad does not simply join g_quad_layer's batch.
+BatchLayer* StartBatchLayerForQuad(const Texture* texture, int address_mode);
+}  // namespace render_detail
+
 // The batch layer that takes the next quad of texture and address mode, with room for it: the
 // layer's batch is drawn first when the quad cannot join it. Counts the quad. Null when there
 // are no batch layers (the quad is then drawn on its own).
-BatchLayer* BatchLayerForQuad(const Texture* texture, int address_mode);
+inline BatchLayer* BatchLayerForQuad(const Texture* texture, int address_mode) {
+  BatchLayer* layer = render_detail::g_quad_layer;
+  const NativeHandle handle = texture ? texture->native_handle : 0;
+  if (layer && layer->vertex_count > 0 && handle == layer->handle &&
+      address_mode == layer->address_mode && layer->index_count + 6 <= kBatchIndexCount &&
+      layer->vertex_count + 4 <= kBatchVertexCount) {
+    TheRenderer().quads_submitted += 1;
+    layer->texture = texture;
+    return layer;
+  }
+  return render_detail::StartBatchLayerForQuad(texture, address_mode);
+}
 
 // Queues a quad: written prepared into its batch, or drawn at once without batch layers.
 [[gnu::always_inline]] inline void QueueQuad(const RenderVertex quad[4], const Texture* texture,
