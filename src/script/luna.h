@@ -57,29 +57,20 @@ class LuaMethodGroup {
   // stack. The closure's upvalue is its entry index; the entry's own C function knows it
   // already, so a call does not read it.
   static void Register(lua_State* state) {
-    // The number of entries, known where the class defines its table (with this call).
+    // The number of entries with the end mark, known where the class defines its table
+    // (with this call).
     constexpr size_t kEntries = std::extent_v<decltype(T::kLuaMethods)>;
     static_assert(kEntries > 0, "kLuaMethods is defined before its group registers");
-    // The last entry is the end mark.
     static constexpr auto kThunks = EntryThunks(std::make_index_sequence<kEntries - 1>{});
-    for (int i = 0; T::kLuaMethods[i].name; ++i) {
+    for (size_t i = 0; i < kThunks.size() && T::kLuaMethods[i].name; ++i) {
       lua_pushstring(state, T::kLuaMethods[i].name);
-      lua_pushnumber(state, i);
-      lua_pushcclosure(state, static_cast<size_t>(i) < kEntries ? kThunks[i] : Thunk, 1);
+      lua_pushnumber(state, static_cast<lua_Number>(i));
+      lua_pushcclosure(state, kThunks[i], 1);
       lua_settable(state, -3);
     }
   }
 
  private:
-  static int Size() {
-    static const int size = [] {
-      int count = 0;
-      while (T::kLuaMethods[count].name) ++count;
-      return count;
-    }();
-    return size;
-  }
-
   template <size_t... kEntry>
   static constexpr std::array<lua_CFunction, sizeof...(kEntry)> EntryThunks(
       std::index_sequence<kEntry...>) {
@@ -89,13 +80,6 @@ class LuaMethodGroup {
   template <int kEntry>
   static int EntryThunk(lua_State* state) {
     return Call(state, kEntry);
-  }
-
-  // The entry read from the closure's upvalue (a closure made otherwise than by Register).
-  static int Thunk(lua_State* state) {
-    int entry = static_cast<int>(lua_tointeger(state, lua_upvalueindex(1)));
-    if (entry < 0 || entry >= Size()) entry = 0;
-    return Call(state, entry);
   }
 
   static int Call(lua_State* state, int entry) {
