@@ -214,6 +214,14 @@ void DrawSprite(SpriteRectCache& cache, const Texture* texture, std::string_view
                  scale_y, color, scroll_u, scroll_v, rotation_x, rotation_y);
 }
 
+void DrawSprite(SpriteRectCache& cache, const Texture* texture, std::string_view sprite, float x,
+                float y, float z, float angle, float alpha, float scale_x, float scale_y,
+                const float* color) {
+  if (!TextureGiven(texture, sprite)) return;
+  DrawSpriteRect(texture, GetSpriteRect(cache, texture, sprite), x, y, z, angle, alpha, scale_x,
+                 scale_y, color, 0, 0, 0, 0);
+}
+
 void DrawBox(float x, float y, float z, float width, float height, float angle, float alpha,
              float scale, const float* color) {
   DrawImage(x, y, z, width, height, 0, 0, 1, 1, nullptr, angle, alpha, scale, scale, color, 0, 0,

@@ -167,6 +167,10 @@ void DrawSprite(SpriteRectCache& cache, const Texture* texture, std::string_view
                 float y, float z, float angle, float alpha, float scale_x, float scale_y,
                 const float* color, float scroll_u, float scroll_v, float rotation_x,
                 float rotation_y);
+// The same without scroll and without turns about the screen axes (the scene's bitmaps).
+void DrawSprite(SpriteRectCache& cache, const Texture* texture, std::string_view sprite, float x,
+                float y, float z, float angle, float alpha, float scale_x, float scale_y,
+                const float* color);
 // An untextured rectangle whose hotspot is its top-left corner.
 void DrawBox(float x, float y, float z, float width, float height, float angle, float alpha,
              float scale, const float* color);
