@@ -2,10 +2,8 @@
 //
 // A game creates thousands of small Lua objects (every scene object brings its table, hash
 // part, userdata and strings). Served one by one from the C library, each new 4 KB page of
-// them costs a page fault. The heap instead carves Lua's small blocks from chunks of 2 MB,
-// aligned to 2 MB and advised for transparent huge pages, so the kernel can back a chunk with
-// one huge page and one fault. Where huge pages are off or the advice fails, the chunks are
-// ordinary memory and everything works the same, only with more faults.
+// them costs a page fault. The heap instead carves Lua's small blocks from huge-page chunks
+// (base/chunk_arena.h).
 //
 // Small requests (up to lua_heap::kMaxSmallSize) are rounded to a size class
 // (script/lua_heap_size_classes.h). A freed block goes onto its class's free list and is
@@ -24,8 +22,8 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
+#include "base/chunk_arena.h"
 #include "script/lua_heap_size_classes.h"
 
 namespace quib {
@@ -58,16 +56,16 @@ class LuaHeap {
   void setLimit(size_t limit) { limit_ = limit; }
   // No more than count chunks are mapped (0: no limit), as if the system had no more memory.
   // The engine sets none; tests do.
-  void setMaxChunks(size_t count) { max_chunks_ = count; }
   // Bytes Lua holds, as it asked for them (what collectgarbage("count") counts).
   size_t bytesInUse() const { return in_use_; }
+  void setMaxChunks(size_t count) { arena_.setMaxChunks(count); }
   // Bytes of chunks mapped so far.
-  size_t chunkBytes() const { return chunks_.size() * kChunkSize; }
+  size_t chunkBytes() const { return arena_.chunkBytes(); }
   Source source() const { return source_; }
   // True in a build with AddressSanitizer, where free blocks and unused chunk space are poisoned.
   static bool PoisonsFreeSpace();
 
-  static constexpr size_t kChunkSize = size_t{2} << 20;
+  static constexpr size_t kChunkSize = ChunkArena::kChunkSize;
 
  private:
   struct FreeBlock {
@@ -76,18 +74,13 @@ class LuaHeap {
 
   void* allocateSmall(size_t size_class, size_t size);
   void freeSmall(void* block, size_t size);
-  void* carve(size_t bytes);
-  bool mapChunk();
   void* reallocateSystem(void* block, size_t old_size, size_t new_size);
 
   Source source_;
   size_t limit_ = 0;
-  size_t max_chunks_ = 0;
   size_t in_use_ = 0;
-  char* bump_ = nullptr;
-  char* bump_end_ = nullptr;
   FreeBlock* free_lists_[lua_heap::kClassCount] = {};
-  std::vector<void*> chunks_;
+  ChunkArena arena_;
 };
 
 }  // namespace quib
