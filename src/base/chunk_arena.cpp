@@ -50,13 +50,7 @@ void ChunkArena::Unpoison([[maybe_unused]] void* start, [[maybe_unused]] size_t 
 }
 
 ChunkArena::~ChunkArena() {
-#ifdef QUIB_CHUNK_ARENA_CHUNKS
-  for (void* chunk : chunks_) {
-    // The address range may be mapped again by anyone: it must not stay poisoned.
-    Unpoison(chunk, kChunkSize);
-    munmap(chunk, kChunkSize);
-  }
-#endif
+  for (void* chunk : chunks_) UnmapChunks(chunk, kChunkSize);
 }
 
 void* ChunkArena::carve(size_t bytes) {
@@ -70,36 +64,50 @@ void* ChunkArena::carve(size_t bytes) {
   return block;
 }
 
-bool ChunkArena::mapChunk() {
+void* ChunkArena::MapChunks([[maybe_unused]] size_t bytes) {
 #ifdef QUIB_CHUNK_ARENA_CHUNKS
-  if (max_chunks_ != 0 && chunks_.size() >= max_chunks_) return false;
-  // Twice the size, so that an aligned chunk lies inside; the rest is unmapped at once.
-  size_t span = 2 * kChunkSize;
+  // A chunk more than asked for, so that an aligned range lies inside; the rest is unmapped
+  // at once.
+  size_t span = bytes + kChunkSize;
   void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return false;
+  if (mapped == MAP_FAILED) return nullptr;
   uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
   uintptr_t aligned = (start + kChunkSize - 1) & ~(uintptr_t{kChunkSize} - 1);
   size_t head = aligned - start;
   if (head != 0) munmap(mapped, head);
-  size_t tail = span - head - kChunkSize;
-  if (tail != 0) munmap(reinterpret_cast<char*>(aligned + kChunkSize), tail);
-  char* chunk = reinterpret_cast<char*>(aligned);
+  size_t tail = span - head - bytes;
+  if (tail != 0) munmap(reinterpret_cast<char*>(aligned + bytes), tail);
+  // Only advice: where transparent huge pages are off or unknown the range keeps small pages.
+  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+#else
+  return nullptr;
+#endif
+}
+
+void ChunkArena::UnmapChunks([[maybe_unused]] void* start, [[maybe_unused]] size_t bytes) {
+#ifdef QUIB_CHUNK_ARENA_CHUNKS
+  // The address range may be mapped again by anyone: it must not stay poisoned.
+  Unpoison(start, bytes);
+  munmap(start, bytes);
+#endif
+}
+
+bool ChunkArena::mapChunk() {
+  if (max_chunks_ != 0 && chunks_.size() >= max_chunks_) return false;
+  char* chunk = static_cast<char*>(MapChunks(kChunkSize));
+  if (!chunk) return false;
   // Allocators call this from inside Lua or from operator new: no exception may leave here.
   try {
     chunks_.push_back(chunk);
   } catch (...) {
-    munmap(chunk, kChunkSize);
+    UnmapChunks(chunk, kChunkSize);
     return false;
   }
-  // Only advice: where transparent huge pages are off or unknown the chunk keeps small pages.
-  madvise(chunk, kChunkSize, MADV_HUGEPAGE);
   Poison(chunk, kChunkSize);
   bump_ = chunk;
   bump_end_ = chunk + kChunkSize;
   return true;
-#else
-  return false;
-#endif
 }
 
 }  // namespace quib

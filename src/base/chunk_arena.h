@@ -38,6 +38,15 @@ class ChunkArena {
   static void Poison(void* start, size_t size);
   static void Unpoison(void* start, size_t size);
 
+  // A mapping of its own for one large block: bytes (a multiple of kChunkSize) aligned to
+  // kChunkSize and advised for huge pages, not poisoned. Null when the system has no memory
+  // left or no chunks. Never throws.
+  static void* MapChunks(size_t bytes);
+  // Gives back what MapChunks answered, with the same bytes.
+  static void UnmapChunks(void* start, size_t bytes);
+  // size rounded up to whole chunks.
+  static size_t WholeChunks(size_t size) { return (size + kChunkSize - 1) / kChunkSize * kChunkSize; }
+
   // bytes (a multiple of the caller's alignment, at most kChunkSize) from the bump region,
   // aligned as the previous carves left it (chunks start 2 MB aligned); the space comes
   // poisoned. Null when no further chunk can be mapped. Never throws.

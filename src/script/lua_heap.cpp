@@ -35,7 +35,9 @@ bool LuaHeap::PoisonsFreeSpace() { return ChunkArena::PoisonsFreeSpace(); }
 
 LuaHeap::LuaHeap(Source source) : source_(ChunkArena::Available() ? source : Source::kSystem) {}
 
-LuaHeap::~LuaHeap() = default;
+LuaHeap::~LuaHeap() {
+  for (const Mapping& mapping : mappings_) ChunkArena::UnmapChunks(mapping.start, mapping.bytes);
+}
 
 void* LuaHeap::Allocate(void* heap, void* block, size_t old_size, size_t new_size) {
   return static_cast<LuaHeap*>(heap)->reallocate(block, old_size, new_size);
@@ -47,6 +49,10 @@ void* LuaHeap::reallocate(void* block, size_t old_size, size_t new_size) {
     return nullptr;
   }
   if (source_ == Source::kSystem) return reallocateSystem(block, old_size, new_size);
+  Mapping* mapping = block && !mappings_.empty() ? findMapping(block) : nullptr;
+  if (mapping || new_size >= kMinMappedSize) {
+    return reallocateMapped(block, old_size, new_size, mapping ? mapping->bytes : 0);
+  }
 
   bool old_small = old_size <= kMaxSmallSize;
   bool new_small = new_size <= kMaxSmallSize;
@@ -93,6 +99,73 @@ void* LuaHeap::reallocate(void* block, size_t old_size, size_t new_size) {
       // is not given back to it.
       result = block;
     }
+  }
+  in_use_ = in_use_ - old_size + new_size;
+  return result;
+}
+
+LuaHeap::Mapping* LuaHeap::findMapping(const void* block) {
+  for (Mapping& mapping : mappings_) {
+    if (mapping.start == block) return &mapping;
+  }
+  return nullptr;
+}
+
+void* LuaHeap::mapBlock(size_t size) {
+  const size_t bytes = ChunkArena::WholeChunks(size);
+  void* block = ChunkArena::MapChunks(bytes);
+  if (!block) return nullptr;
+  // Called from inside Lua, so no exception may leave here.
+  try {
+    mappings_.push_back({block, bytes});
+  } catch (...) {
+    ChunkArena::UnmapChunks(block, bytes);
+    return nullptr;
+  }
+  return block;
+}
+
+void LuaHeap::release(void* block, size_t size) {
+  for (size_t i = 0; i < mappings_.size(); ++i) {
+    if (mappings_[i].start != block) continue;
+    ChunkArena::UnmapChunks(block, mappings_[i].bytes);
+    mappings_[i] = mappings_.back();
+    mappings_.pop_back();
+    return;
+  }
+  if (size <= kMaxSmallSize) {
+    freeSmall(block, size);
+  } else {
+    std::free(block);
+  }
+}
+
+void* LuaHeap::reallocateMapped(void* block, size_t old_size, size_t new_size,
+                                size_t mapped_bytes) {
+  if (new_size == 0) {
+    release(block, old_size);
+    in_use_ -= old_size;
+    return nullptr;
+  }
+  if (new_size >= kMinMappedSize && new_size <= mapped_bytes) {
+    in_use_ = in_use_ - old_size + new_size;
+    return block;
+  }
+  void* result = new_size >= kMinMappedSize ? mapBlock(new_size) : nullptr;
+  if (!result) {
+    result = new_size <= kMaxSmallSize ? allocateSmall(ClassOf(new_size), new_size)
+                                       : std::malloc(new_size);
+  }
+  if (!result) {
+    if (!block || new_size > old_size) return nullptr;
+    // A shrink never fails (see reallocate): the block stays where it is, known by its new
+    // size, or by its address while it is in a mapping of its own.
+    in_use_ = in_use_ - old_size + new_size;
+    return block;
+  }
+  if (block) {
+    std::memcpy(result, block, std::min(old_size, new_size));
+    release(block, old_size);
   }
   in_use_ = in_use_ - old_size + new_size;
   return result;

@@ -9,8 +9,10 @@
 // (script/lua_heap_size_classes.h). A freed block goes onto its class's free list and is
 // reused for the next block of that class; it is not handed back to the system, nor to other
 // classes, while the heap lives. New blocks are cut from one bump region shared by all
-// classes, so a small state does not reserve memory per class. Larger requests go straight to
-// malloc, realloc and free. Destroying the heap (after lua_close) unmaps every chunk.
+// classes, so a small state does not reserve memory per class. Blocks of kMinMappedSize or
+// more get a mapping of their own in whole chunks (found again by their address); the sizes
+// between go straight to malloc, realloc and free. Destroying the heap (after lua_close)
+// unmaps every chunk and mapping.
 //
 // The heap relies on Lua passing the block's size as the old size (Lua 5.1 and LuaJIT do):
 // the class of a block is found from it. Built with AddressSanitizer, free blocks and unused
@@ -22,6 +24,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "base/chunk_arena.h"
 #include "script/lua_heap_size_classes.h"
@@ -66,21 +69,41 @@ class LuaHeap {
   static bool PoisonsFreeSpace();
 
   static constexpr size_t kChunkSize = ChunkArena::kChunkSize;
+  // Blocks from this size up (a game's registry of thousands of objects, its largest arrays)
+  // get a mapping of their own in whole chunks, advised for huge pages like the chunks: from
+  // the C library they would cost a fault per 4 KB page each time Lua grows them.
+  static constexpr size_t kMinMappedSize = size_t{256} << 10;
 
  private:
   struct FreeBlock {
     FreeBlock* next;
   };
 
+  // A block with a mapping of its own; bytes is the mapping's length.
+  struct Mapping {
+    void* start;
+    size_t bytes;
+  };
+
   void* allocateSmall(size_t size_class, size_t size);
   void freeSmall(void* block, size_t size);
   void* reallocateSystem(void* block, size_t old_size, size_t new_size);
+  // The resizes that involve a block in a mapping of its own (of mapped_bytes; 0: the block
+  // has none) or a new size of kMinMappedSize or more.
+  void* reallocateMapped(void* block, size_t old_size, size_t new_size, size_t mapped_bytes);
+  Mapping* findMapping(const void* block);
+  // A new mapping for a block of size bytes; null when there is none.
+  void* mapBlock(size_t size);
+  // Frees a block of any kind: a mapping is unmapped, a small block goes to its free list.
+  void release(void* block, size_t size);
 
   Source source_;
   size_t limit_ = 0;
   size_t in_use_ = 0;
   FreeBlock* free_lists_[lua_heap::kClassCount] = {};
   ChunkArena arena_;
+  // Few: only Lua's largest tables and arrays.
+  std::vector<Mapping> mappings_;
 };
 
 }  // namespace quib
