@@ -12,6 +12,7 @@ namespace quib {
 
 void AllocateBatchLayers(int count) {
   RendererCore& core = Core();
+  render_detail::g_quad_layer = nullptr;
   ReleaseBatchLayers();
   count = std::clamp(count, 1, kBatchLayerLimit);
   // Only one layer is ever used; the count is accepted for the callers that name it.
@@ -30,6 +31,7 @@ void AllocateBatchLayers(int count) {
 
 void ReleaseBatchLayers() {
   RendererCore& core = Core();
+  render_detail::g_quad_layer = nullptr;
   core.layers.clear();
   core.current_layer = 0;
 }
@@ -40,6 +42,7 @@ void SetBatchLayer(int index) {
   RendererCore& core = Core();
   const int last = static_cast<int>(core.layers.size()) - 1;
   core.current_layer = std::clamp(index, 0, std::max(last, 0));
+  render_detail::g_quad_layer = nullptr;
 }
 
 void FlushBatches(int highest) {
@@ -58,13 +61,14 @@ void FlushBatches(int highest) {
   }
 }
 
-void SubmitQuad(const RenderVertex quad[4], const Texture* texture, int address_mode) {
+namespace render_detail {
+
+BatchLayer* g_quad_layer = nullptr;
+
+BatchLayer* StartBatchLayerForQuad(const Texture* texture, int address_mode) {
   RendererCore& core = Core();
   TheRenderer().quads_submitted += 1;
-  if (core.layers.empty()) {
-    DrawIndexed(quad, 4, kQuadIndices, 6, texture, address_mode);
-    return;
-  }
+  if (core.layers.empty()) return nullptr;
   const int layer_index =
       std::clamp(core.current_layer, 0, static_cast<int>(core.layers.size()) - 1);
   BatchLayer& layer = core.layers[static_cast<size_t>(layer_index)];
@@ -74,12 +78,18 @@ void SubmitQuad(const RenderVertex quad[4], const Texture* texture, int address_
        layer.index_count + 6 > kBatchIndexCount || layer.vertex_count + 4 > kBatchVertexCount)) {
     FlushBatches(layer_index);
   }
+  if (layer.vertex_count == 0) layer.preparation = VertexPreparation::ForTexture(texture);
   layer.texture = texture;
   layer.handle = handle;
   layer.address_mode = address_mode;
-  std::copy(quad, quad + 4, layer.vertices.get() + layer.vertex_count);
-  layer.vertex_count += 4;
-  layer.index_count += 6;
+  g_quad_layer = &layer;
+  return &layer;
+}
+
+}  // namespace render_detail
+
+void SubmitQuad(const RenderVertex quad[4], const Texture* texture, int address_mode) {
+  QueueQuad(quad, texture, address_mode);
 }
 
 bool BatchesUse(const Texture* texture) {

@@ -5,6 +5,7 @@
 
 #include "diag/log.h"
 #include "render/render.h"
+#include "render/render_internal.h"
 #include "render/texture.h"
 
 namespace quib {
@@ -55,6 +56,24 @@ int64_t AreaStatistic(float width, float height, float scale_x, float scale_y) {
     std::swap(v0, v1);
     hotspot_y = height - hotspot_y;
   }
+  if (scroll_u != 0 || scroll_v != 0) {
+    const float du = std::fmod(scroll_u, 1.0f);
+    const float dv = std::fmod(scroll_v, 1.0f);
+    u0 += du;
+    u1 += du;
+    v0 += dv;
+    v1 += dv;
+  }
+  const int address_mode = InsideClampRange(u0) && InsideClampRange(v0) && InsideClampRange(u1) &&
+                                   InsideClampRange(v1)
+                               ? kAddressClamp
+                               : kAddressWrap;
+  // A quad nothing turns about the screen axes goes straight into its batch. The calls come
+  // before the quad's values are made, so that these need not be kept across them.
+  RendererState& renderer = TheRenderer();
+  const bool flat = rotation_x == 0 && rotation_y == 0;
+  BatchLayer* layer = flat ? BatchLayerForQuad(texture, address_mode) : nullptr;
+
   // An unrotated quad (the common sprite) takes the exact cosine and sine of 0 without the
   // trigonometry.
   const bool rotated = angle != 0;
@@ -66,22 +85,52 @@ int64_t AreaStatistic(float width, float height, float scale_x, float scale_y) {
   const float top = -hotspot_y * scale_y;
   const float bottom = (height - hotspot_y) * scale_y;
   const float corners[4][2] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
-
-  if (scroll_u != 0 || scroll_v != 0) {
-    const float du = std::fmod(scroll_u, 1.0f);
-    const float dv = std::fmod(scroll_v, 1.0f);
-    u0 += du;
-    u1 += du;
-    v0 += dv;
-    v1 += dv;
-  }
   const float uvs[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
-  const int address_mode = InsideClampRange(u0) && InsideClampRange(v0) && InsideClampRange(u1) &&
-                                   InsideClampRange(v1)
-                               ? kAddressClamp
-                               : kAddressWrap;
   const uint32_t argb = color ? PackColor(color[0], color[1], color[2], alpha)
                               : PackColor(1.0f, 1.0f, 1.0f, alpha);
+  const int64_t area = AreaStatistic(width, height, scale_x, scale_y);
+
+  if (layer) {
+    // Prepared for the back end as the batch is: each value is the one the quad below would
+    // hold, with the preparation's sum or swap applied to it.
+    const VertexPreparation& preparation = layer->preparation;
+    const float shift_x = renderer.shift_x;
+    const float shift_y = renderer.shift_y;
+    const float depth = kEyeDistance - z;
+    const uint32_t word = preparation.opengl ? SwapRedAndBlue(argb) : argb;
+    const float du = preparation.du;
+    const float dv = preparation.dv;
+    RenderVertex* out = layer->vertices.get() + layer->vertex_count;
+    if (rotated) {
+      for (int i = 0; i < 4; ++i) {
+        const float px = corners[i][0];
+        const float py = corners[i][1];
+        out[i] = {(x + cos_a * px - sin_a * py) + shift_x,
+                  (y + sin_a * px + cos_a * py) + shift_y,
+                  depth,
+                  word,
+                  uvs[i][0] + du,
+                  uvs[i][1] + dv};
+      }
+    } else {
+      const float pu0 = u0 + du;
+      const float pu1 = u1 + du;
+      const float pv0 = v0 + dv;
+      const float pv1 = v1 + dv;
+      out[0] = {(x + left - 0.0f * top) + shift_x, (y + 0.0f * left + top) + shift_y, depth,
+                word, pu0, pv0};
+      out[1] = {(x + right - 0.0f * top) + shift_x, (y + 0.0f * right + top) + shift_y, depth,
+                word, pu1, pv0};
+      out[2] = {(x + right - 0.0f * bottom) + shift_x, (y + 0.0f * right + bottom) + shift_y,
+                depth, word, pu1, pv1};
+      out[3] = {(x + left - 0.0f * bottom) + shift_x, (y + 0.0f * left + bottom) + shift_y,
+                depth, word, pu0, pv1};
+    }
+    layer->vertex_count += 4;
+    layer->index_count += 6;
+    renderer.drawn_area += area;
+    return;
+  }
 
   RenderVertex quad[4];
   if (rotated) {
@@ -111,8 +160,13 @@ int64_t AreaStatistic(float width, float height, float scale_x, float scale_y) {
     const float s = std::sin(t);
     for (RenderVertex& vertex : quad) Rotate(vertex.x, vertex.z, x, z, c, s);
   }
-  SubmitQuad(quad, texture, address_mode);
-  TheRenderer().drawn_area += AreaStatistic(width, height, scale_x, scale_y);
+  if (flat) {
+    // No batch layers (BatchLayerForQuad counted the quad): drawn on its own.
+    DrawIndexed(quad, 4, kQuadIndices, 6, texture, address_mode);
+  } else {
+    QueueQuad(quad, texture, address_mode);
+  }
+  renderer.drawn_area += area;
 }
 
 [[gnu::always_inline]] inline void DrawSpriteRect(const Texture* texture, const SpriteRect& rect,
@@ -158,6 +212,14 @@ void DrawSprite(SpriteRectCache& cache, const Texture* texture, std::string_view
   if (!TextureGiven(texture, sprite)) return;
   DrawSpriteRect(texture, GetSpriteRect(cache, texture, sprite), x, y, z, angle, alpha, scale_x,
                  scale_y, color, scroll_u, scroll_v, rotation_x, rotation_y);
+}
+
+void DrawSprite(SpriteRectCache& cache, const Texture* texture, std::string_view sprite, float x,
+                float y, float z, float angle, float alpha, float scale_x, float scale_y,
+                const float* color) {
+  if (!TextureGiven(texture, sprite)) return;
+  DrawSpriteRect(texture, GetSpriteRect(cache, texture, sprite), x, y, z, angle, alpha, scale_x,
+                 scale_y, color, 0, 0, 0, 0);
 }
 
 void DrawBox(float x, float y, float z, float width, float height, float angle, float alpha,

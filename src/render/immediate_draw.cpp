@@ -11,11 +11,6 @@
 namespace quib {
 namespace {
 
-// The ARGB word as R, G, B, A bytes in memory.
-uint32_t SwapRedAndBlue(uint32_t argb) {
-  return (argb & 0xff00ff00u) | ((argb >> 16) & 0xffu) | ((argb & 0xffu) << 16);
-}
-
 bool IndicesFit(const uint16_t* indices, int index_count, int vertex_count) {
   for (int i = 0; i < index_count; ++i) {
     if (indices[i] >= vertex_count) return false;
@@ -38,44 +33,40 @@ bool CreateVertexBuffer() {
   return true;
 }
 
+VertexPreparation::VertexPreparation(bool half_texel) {
+  const RendererState& r = TheRenderer();
+  RenderBackend* backend = TheRenderBackend();
+  opengl = backend && backend->kind() == BackendKind::kOpenGL;
+  shift_x = r.shift_x;
+  shift_y = r.shift_y;
+  if (!opengl && half_texel && r.bound_texture && r.bound_texture->texture_width > 0 &&
+      r.bound_texture->texture_height > 0) {
+    du = 0.5f / r.bound_texture->texture_width;
+    dv = 0.5f / r.bound_texture->texture_height;
+  }
+}
+
+VertexPreparation VertexPreparation::ForTexture(const Texture* texture) {
+  VertexPreparation preparation;
+  const RendererState& r = TheRenderer();
+  RenderBackend* backend = TheRenderBackend();
+  preparation.opengl = backend && backend->kind() == BackendKind::kOpenGL;
+  preparation.shift_x = r.shift_x;
+  preparation.shift_y = r.shift_y;
+  if (!preparation.opengl && texture && texture->texture_width > 0 &&
+      texture->texture_height > 0) {
+    preparation.du = 0.5f / texture->texture_width;
+    preparation.dv = 0.5f / texture->texture_height;
+  }
+  return preparation;
+}
+
 namespace {
 
-// What the back end needs changed in a vertex: the view shift, depth as distance from the eye,
-// the D3D9 half-texel offset of the bound texture and, for OpenGL, the colour's byte order.
-struct VertexPreparation {
-  float shift_x = 0.0f;
-  float shift_y = 0.0f;
-  float du = 0.0f;
-  float dv = 0.0f;
-  bool opengl = false;
-
-  explicit VertexPreparation(bool half_texel) {
-    const RendererState& r = TheRenderer();
-    RenderBackend* backend = TheRenderBackend();
-    opengl = backend && backend->kind() == BackendKind::kOpenGL;
-    shift_x = r.shift_x;
-    shift_y = r.shift_y;
-    if (!opengl && half_texel && r.bound_texture && r.bound_texture->texture_width > 0 &&
-        r.bound_texture->texture_height > 0) {
-      du = 0.5f / r.bound_texture->texture_width;
-      dv = 0.5f / r.bound_texture->texture_height;
-    }
-  }
-
-  void apply(RenderVertex& vertex) const {
-    vertex.x += shift_x;
-    vertex.y += shift_y;
-    vertex.z = kEyeDistance - vertex.z;
-    vertex.u += du;
-    vertex.v += dv;
-    if (opengl) vertex.color = SwapRedAndBlue(vertex.color);
-  }
-};
-
 // The prepared vertices drawn with indices, and counted.
-void DrawPrepared(RenderBackend& backend, int vertex_count, const uint16_t* indices,
-                  int index_count) {
-  backend.drawIndexed(Core().immediate.get(), vertex_count, indices, index_count);
+void DrawPrepared(RenderBackend& backend, const RenderVertex* vertices, int vertex_count,
+                  const uint16_t* indices, int index_count) {
+  backend.drawIndexed(vertices, vertex_count, indices, index_count);
   RendererState& r = TheRenderer();
   r.draw_calls += 1;
   r.drawn_triangles += index_count / 3;
@@ -127,7 +118,7 @@ void DrawImmediate(int index_count, const uint16_t* indices) {
               core.drawable_count);
     return;
   }
-  DrawPrepared(*backend, core.drawable_count, indices, index_count);
+  DrawPrepared(*backend, core.immediate.get(), core.drawable_count, indices, index_count);
 }
 
 void DrawIndexed(const RenderVertex* vertices, int vertex_count, const uint16_t* indices,
@@ -169,24 +160,14 @@ void DrawIndexed(const RenderVertex* vertices, int vertex_count, const uint16_t*
 
 void DrawBatch(const RenderVertex* vertices, int vertex_count, const uint16_t* indices,
                int index_count, const Texture* texture, int address_mode) {
-  RendererCore& core = Core();
-  PreparePendingVertices(false);
-  if (!core.immediate || vertex_count <= 0 || vertex_count > kImmediateVertexCount) return;
+  // The batch's vertices were prepared as they were queued; the immediate buffer is not
+  // involved, so vertices written there and not yet drawn stay as they are.
+  if (!Core().immediate || vertex_count <= 0 || vertex_count > kImmediateVertexCount) return;
   BindTexture(texture);
   RenderBackend* backend = ActiveBackend();
-  if (backend) backend->setAddressMode(address_mode);
-  // One pass: copied and prepared as DrawImmediate prepares. DrawIndexed's u, v spanning the
-  // whole texture (0 + u * 1) are the same bits once the offset is added (a -0 becomes +0
-  // either way).
-  const VertexPreparation preparation(true);
-  RenderVertex* out = core.immediate.get();
-  for (int i = 0; i < vertex_count; ++i) {
-    out[i] = vertices[i];
-    preparation.apply(out[i]);
-  }
-  core.pending_count = 0;
-  core.drawable_count = vertex_count;
-  if (backend) DrawPrepared(*backend, vertex_count, indices, index_count);
+  if (!backend) return;
+  backend->setAddressMode(address_mode);
+  DrawPrepared(*backend, vertices, vertex_count, indices, index_count);
 }
 
 void UpdateTextureRegion(const Texture* texture, const uint8_t* pixels, int x, int y, int width,

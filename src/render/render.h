@@ -89,7 +89,11 @@ inline constexpr int kBatchIndexCount = 4096;
 // FlushBatches(kAllBatchLayers) draws every layer.
 inline constexpr int kAllBatchLayers = 100;
 
-RendererState& TheRenderer();
+namespace render_detail {
+// Constant-initialised, so it is ready before any other static needs it.
+extern constinit RendererState g_renderer;
+}  // namespace render_detail
+inline RendererState& TheRenderer() { return render_detail::g_renderer; }
 // Copies the display settings of the configuration (g_config) into the renderer state.
 void ApplyRendererConfig();
 
@@ -163,6 +167,10 @@ void DrawSprite(SpriteRectCache& cache, const Texture* texture, std::string_view
                 float y, float z, float angle, float alpha, float scale_x, float scale_y,
                 const float* color, float scroll_u, float scroll_v, float rotation_x,
                 float rotation_y);
+// The same without scroll and without turns about the screen axes (the scene's bitmaps).
+void DrawSprite(SpriteRectCache& cache, const Texture* texture, std::string_view sprite, float x,
+                float y, float z, float angle, float alpha, float scale_x, float scale_y,
+                const float* color);
 // An untextured rectangle whose hotspot is its top-left corner.
 void DrawBox(float x, float y, float z, float width, float height, float angle, float alpha,
              float scale, const float* color);

@@ -20,7 +20,7 @@ bool BeginScene() {
   RenderBackend* backend = ActiveBackend();
   if (!backend) return false;
   SetScreenProjection();
-  Core().current_layer = 0;
+  SetBatchLayer(0);
   if (!backend->beginScene()) return false;
   r.in_scene = true;
   return true;

@@ -18,10 +18,9 @@ std::unique_ptr<RenderBackend> MakeConfiguredBackend(bool use_opengl) {
 
 }  // namespace
 
-RendererState& TheRenderer() {
-  static RendererState state;
-  return state;
-}
+namespace render_detail {
+constinit RendererState g_renderer;
+}  // namespace render_detail
 
 RendererCore& Core() {
   static RendererCore core;

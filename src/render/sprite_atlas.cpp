@@ -12,9 +12,9 @@ namespace {
 // Atlas numbers beyond this are refused, so that sums of them stay far from int overflow.
 constexpr int kAtlasLimit = 1 << 20;
 
+// Whether one is pending is sprite_detail::g_crop_pending, read inline by the cached lookup.
 struct SpriteCrop {
   int x = 0, y = 0, width = 0, height = 0;
-  bool pending = false;
 };
 
 SpriteCrop& Crop() {
@@ -99,8 +99,13 @@ const Sprite* FindSprite(const Texture* texture, std::string_view name) {
   return nullptr;
 }
 
-SpriteRect GetSpriteRect(SpriteRectCache& cache, const Texture* texture, std::string_view name) {
-  if (!texture || Crop().pending) return GetSpriteRect(texture, name);
+namespace sprite_detail {
+
+bool g_crop_pending = false;
+
+SpriteRect LookUpSpriteRect(SpriteRectCache& cache, const Texture* texture,
+                            std::string_view name) {
+  if (!texture || g_crop_pending) return GetSpriteRect(texture, name);
   if (cache.texture != texture || cache.texture_width != texture->texture_width ||
       cache.texture_height != texture->texture_height) {
     cache.rect = GetSpriteRect(texture, name);
@@ -111,8 +116,11 @@ SpriteRect GetSpriteRect(SpriteRectCache& cache, const Texture* texture, std::st
   return cache.rect;
 }
 
+}  // namespace sprite_detail
+
 void SetSpriteCrop(int x, int y, int width, int height) {
-  Crop() = SpriteCrop{x, y, width, height, true};
+  Crop() = SpriteCrop{x, y, width, height};
+  sprite_detail::g_crop_pending = true;
 }
 
 SpriteRect GetSpriteRect(const Texture* texture, std::string_view name) {
@@ -123,10 +131,10 @@ SpriteRect GetSpriteRect(const Texture* texture, std::string_view name) {
   }
   int x = sprite->x, y = sprite->y, width = sprite->width, height = sprite->height;
   SpriteCrop& crop = Crop();
-  if (crop.pending) {
+  if (sprite_detail::g_crop_pending) {
     CropAxis(x, width, crop.x, crop.width);
     CropAxis(y, height, crop.y, crop.height);
-    crop.pending = false;
+    sprite_detail::g_crop_pending = false;
   }
   SpriteRect rect;
   const float texture_width = texture->texture_width > 0 ? texture->texture_width : 1.0f;

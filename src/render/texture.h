@@ -98,9 +98,24 @@ struct SpriteRectCache {
   int texture_height = 0;
   SpriteRect rect;
 };
+namespace sprite_detail {
+// A crop set and not yet used up (see SetSpriteCrop).
+extern bool g_crop_pending;
+// GetSpriteRect(cache, ...) when the cache cannot answer.
+SpriteRect LookUpSpriteRect(SpriteRectCache& cache, const Texture* texture,
+                            std::string_view name);
+}  // namespace sprite_detail
 // GetSpriteRect, looked up again only when the cache was made for another texture or texture
 // size. With a crop pending the rectangle is cut (the crop used up) and not kept.
-SpriteRect GetSpriteRect(SpriteRectCache& cache, const Texture* texture, std::string_view name);
+inline SpriteRect GetSpriteRect(SpriteRectCache& cache, const Texture* texture,
+                                std::string_view name) {
+  if (texture && !sprite_detail::g_crop_pending && cache.texture == texture &&
+      cache.texture_width == texture->texture_width &&
+      cache.texture_height == texture->texture_height) {
+    return cache.rect;
+  }
+  return sprite_detail::LookUpSpriteRect(cache, texture, name);
+}
 // A one-shot crop for the next GetSpriteRect.
 void SetSpriteCrop(int x, int y, int width, int height);
 // path + ".dds", ".png", ".jpg", ".tga" or ".bmp", whichever exists first; empty if none.

@@ -72,7 +72,7 @@ void BitmapComponent::draw(const NodeTransform& t, float alpha) {
                   static_cast<int>(crop_width_), static_cast<int>(crop_height_));
   }
   DrawSprite(sprite_rect_, texture_, sprite_, t.x, t.y, 0, t.angle, alpha, t.scale_x, t.scale_y,
-             color(), 0, 0, 0, 0);
+             color());
 }
 
 int BitmapComponent::luaChangeBitmap(lua_State* state) {

@@ -151,12 +151,6 @@ void GameClass::fireCallback(const char* fixed_name, const ScriptCallback& callb
   callNamedCallbacks(fixed_name, callback, callbackLayer(), this);
 }
 
-NodeTransform GameClass::localTransform() const {
-  return NodeTransform{x_.value(), y_.value(), angle_.value(), scale_x_.value(), scale_y_.value()};
-}
-
-NodeTransform GameClass::effectiveTransform() const { return parent_ ? world_ : localTransform(); }
-
 namespace {
 
 bool SameBits(const NodeTransform& a, const NodeTransform& b) {

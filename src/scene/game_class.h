@@ -120,9 +120,12 @@ class GameClass : public LuaClass {
   void setOwnerNode(GameClass* owner) { owner_ = owner; }
 
   // The local values.
-  NodeTransform localTransform() const;
+  NodeTransform localTransform() const {
+    return NodeTransform{x_.value(), y_.value(), angle_.value(), scale_x_.value(),
+                         scale_y_.value()};
+  }
   // World values when the node has a parent, else its local values.
-  NodeTransform effectiveTransform() const;
+  NodeTransform effectiveTransform() const { return parent_ ? world_ : localTransform(); }
   const NodeTransform& worldTransform() const { return world_; }
   // Recomputes the world values from the parent's effective values (nothing without parent).
   // Only when something changed: the node's local values, or the parent's effective values

@@ -17,8 +17,9 @@
 // and every object table, made at its final size, gets a copy of its methods. A closure's only upvalue is
 // its entry index in its group, so sharing it between objects changes nothing a method does.
 //
-// Every closure of a group runs the group's thunk through the guard of lua_guard.h, so a
-// fatal error inside a method leaves Lua as a Lua error and ends the engine after its report.
+// Every closure runs its entry's thunk (one C function per entry, which knows the index without
+// reading the upvalue) through the guard of lua_guard.h, so a fatal error inside a method
+// leaves Lua as a Lua error and ends the engine after its report.
 //
 // A method's object stays alive until the method returns: the thunk leaves the value of field
 // 0 (the userdata) on its own stack above the arguments while the method runs. A callback
@@ -31,7 +32,10 @@
 
 #include <lua.hpp>
 
+#include <array>
+#include <cstddef>
 #include <type_traits>
+#include <utility>
 #include <typeinfo>
 
 #include "diag/log.h"
@@ -49,32 +53,43 @@ struct LuaMethod {
 template <class T>
 class LuaMethodGroup {
  public:
-  // For each entry i: table[name] = closure(Thunk, i), into the table on top of the stack.
+  // For each entry i: table[name] = closure(EntryThunk<i>, i), into the table on top of the
+  // stack. The closure's upvalue is its entry index; the entry's own C function knows it
+  // already, so a call does not read it.
   static void Register(lua_State* state) {
-    for (int i = 0; T::kLuaMethods[i].name; ++i) {
+    // The number of entries with the end mark, known where the class defines its table
+    // (with this call).
+    constexpr size_t kEntries = std::extent_v<decltype(T::kLuaMethods)>;
+    static_assert(kEntries > 0, "kLuaMethods is defined before its group registers");
+    static constexpr auto kThunks = EntryThunks(std::make_index_sequence<kEntries - 1>{});
+    for (size_t i = 0; i < kThunks.size() && T::kLuaMethods[i].name; ++i) {
       lua_pushstring(state, T::kLuaMethods[i].name);
-      lua_pushnumber(state, i);
-      lua_pushcclosure(state, Thunk, 1);
+      lua_pushnumber(state, static_cast<lua_Number>(i));
+      lua_pushcclosure(state, kThunks[i], 1);
       lua_settable(state, -3);
     }
   }
 
  private:
-  static int Size() {
-    static const int size = [] {
-      int count = 0;
-      while (T::kLuaMethods[count].name) ++count;
-      return count;
-    }();
-    return size;
+  template <size_t... kEntry>
+  static constexpr std::array<lua_CFunction, sizeof...(kEntry)> EntryThunks(
+      std::index_sequence<kEntry...>) {
+    return {&EntryThunk<static_cast<int>(kEntry)>...};
   }
 
-  static int Thunk(lua_State* state) { return LuaGuardedCall(state, Dispatch); }
+  template <int kEntry>
+  static int EntryThunk(lua_State* state) {
+    return Call(state, kEntry);
+  }
+
+  static int Call(lua_State* state, int entry) {
+    return LuaGuardedCall(state, [entry](lua_State* body_state) {
+      return Dispatch(body_state, entry);
+    });
+  }
 
   // Called with the colon syntax: index 1 is the object table, arguments start at 2.
-  static int Dispatch(lua_State* state) {
-    int entry = static_cast<int>(lua_tointeger(state, lua_upvalueindex(1)));
-    if (entry < 0 || entry >= Size()) entry = 0;
+  static int Dispatch(lua_State* state, int entry) {
     const LuaMethod<T>& method = T::kLuaMethods[entry];
 
     // Field 0 of the object table, left on the stack (it anchors the object, see above); Lua

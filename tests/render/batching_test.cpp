@@ -138,6 +138,37 @@ TEST_F(BatchingTest, ImmediateVerticesArePreparedOnceAndDrawnWithTheBoundTexture
   EXPECT_EQ(backend().draws[0].texture, b_->native_handle);
 }
 
+// A batch no longer passes through the immediate buffer: vertices written there and not yet
+// drawn survive a batch drawn in between.
+TEST_F(BatchingTest, ImmediateVerticesSurviveABatchDrawnBeforeTheirDraw) {
+  AllocateBatchLayers(1);
+  RenderVertex* buffer = BeginImmediateVertices(3);
+  ASSERT_NE(buffer, nullptr);
+  for (int i = 0; i < 3; ++i) buffer[i] = RenderVertex{100.0f + i, 0, 0, 0xff000000u, 0, 0};
+  Quad(a_);
+  FlushBatches(kAllBatchLayers);
+  const uint16_t triangle[] = {0, 1, 2};
+  DrawImmediate(3, triangle);
+  ASSERT_EQ(DrawSizes(), (std::vector<size_t>{4, 3}));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(backend().draws[1].vertices[static_cast<size_t>(i)].x,
+                    100.0f + i + TheRenderer().shift_x);
+  }
+}
+
+// A quad takes the view shift in force when it is queued, not the one of the later flush.
+TEST_F(BatchingTest, AQueuedQuadKeepsTheViewShiftItWasQueuedWith) {
+  AllocateBatchLayers(1);
+  TheRenderer().shift_x = 1.0f;
+  Quad(a_);
+  TheRenderer().shift_x = 50.0f;
+  Quad(a_);
+  FlushBatches(kAllBatchLayers);
+  ASSERT_EQ(DrawSizes(), (std::vector<size_t>{8}));
+  EXPECT_FLOAT_EQ(backend().draws[0].vertices[0].x, 10.0f + 1.0f);
+  EXPECT_FLOAT_EQ(backend().draws[0].vertices[4].x, 10.0f + 50.0f);
+}
+
 // A batch goes to the back end in one pass; a quad drawn while there are no batch layers goes
 // through DrawIndexed and DrawImmediate. Both must hand over the same bits: view shift, depth,
 // half texel (D3D9) and colour order (OpenGL), for mirrored, rotated, tinted quads and a -0
@@ -152,11 +183,14 @@ TEST_P(BatchHandOverTest, BatchedQuadsReachTheBackEndAsQuadsDrawnOneByOne) {
   TheRenderer().shift_x = 0.25f;
   TheRenderer().shift_y = -3.5f;
   const float color[3] = {0.9f, 0.4f, 0.1f};
+  // The last two are turned about the screen's x and y axes.
+  constexpr int kQuads = 7;
   auto draw_quads = [&] {
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kQuads; ++i) {
       DrawImage(10.3f + i * 7.1f, 20.7f - i * 3.3f, 0.5f * i, 7, 5, i == 2 ? -0.0f : 0.1f * i,
                 0.05f, 0.75f, 0.9f, texture, i == 3 ? 30.0f : 0.0f, 0.2f * (i + 1), 1.5f, -1.0f,
-                i % 2 ? color : nullptr, 2, 3, 0, 0, 0, 0);
+                i % 2 ? color : nullptr, 2, 3, 0, 0, i == 5 ? 25.0f : 0.0f,
+                i == 6 ? -40.0f : 0.0f);
     }
   };
   draw_quads();  // no batch layers yet: quad by quad
@@ -166,11 +200,11 @@ TEST_P(BatchHandOverTest, BatchedQuadsReachTheBackEndAsQuadsDrawnOneByOne) {
   draw_quads();
   FlushBatches(kAllBatchLayers);
 
-  ASSERT_EQ(single.size(), 5u);
+  ASSERT_EQ(single.size(), size_t{kQuads});
   ASSERT_EQ(backend().draws.size(), 1u);
   const RecordedDraw& batch = backend().draws[0];
-  ASSERT_EQ(batch.vertices.size(), 20u);
-  ASSERT_EQ(batch.indices.size(), 30u);
+  ASSERT_EQ(batch.vertices.size(), size_t{kQuads} * 4);
+  ASSERT_EQ(batch.indices.size(), size_t{kQuads} * 6);
   EXPECT_EQ(batch.texture, texture->native_handle);
   for (size_t quad = 0; quad < single.size(); ++quad) {
     SCOPED_TRACE(quad);

@@ -151,6 +151,31 @@ TEST_F(LuaBoundTest, ObjectsOfAClassShareOneClosurePerMethod) {
   EXPECT_EQ(Eval("a:name() .. ' ' .. b:name()"), "replaced b");
 }
 
+// Every entry of a group has a C function of its own; its closure still carries its entry
+// index as its only upvalue, and each runs its own method.
+TEST_F(LuaBoundTest, EachMethodClosureKeepsItsEntryIndexAndRunsItsOwnMethod) {
+  Run("a = TestNode() leaf = TestLeaf() a:set_name('n') a:set_value(7)");
+  // Scripts cannot read a C function's upvalues; the C API can.
+  auto upvalues = [this](const char* object, const char* method) {
+    lua_getfield(state_, LUA_GLOBALSINDEX, object);
+    lua_getfield(state_, -1, method);
+    std::string seen;
+    for (int i = 1; lua_getupvalue(state_, -1, i); ++i) {
+      seen += (seen.empty() ? "" : ",") + std::to_string(lua_tointeger(state_, -1));
+      lua_pop(state_, 1);
+    }
+    lua_pop(state_, 2);
+    return seen;
+  };
+  EXPECT_EQ(upvalues("a", "set_name"), "0");
+  EXPECT_EQ(upvalues("a", "name"), "1");
+  EXPECT_EQ(upvalues("a", "value"), "5");
+  EXPECT_EQ(upvalues("leaf", "leaf_only"), "0");
+  EXPECT_EQ(Eval("a:name() .. ' ' .. a:value() .. ' ' .. leaf:leaf_only() .. ' ' .. "
+                 "tostring(rawequal(leaf.set_name, a.set_name))"),
+            "n 7 leaf false");
+}
+
 TEST_F(LuaBoundTest, SharedClosuresReportTheDeletedObjectWithTheirGroup) {
   // The closures of a live object called on a deleted one: each names its own group.
   Run("parent = TestNode() gone = TestLeaf() parent:attach(gone) parent:remove_children() "
