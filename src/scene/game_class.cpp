@@ -87,6 +87,11 @@ const LuaMethod<GameClass> GameClass::kLuaMethods[] = {
     {nullptr, nullptr},
 };
 
+BlockPool& GameClass::SceneNodePool() {
+  static auto* pool = new BlockPool();
+  return *pool;
+}
+
 GameClass::GameClass() = default;
 GameClass::~GameClass() = default;
 

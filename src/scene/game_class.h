@@ -12,10 +12,14 @@
 #pragma once
 
 #include <lua.hpp>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
+
+#include "base/block_pool.h"
 
 #include "scene/interpolator.h"
 #include "scene/scheduled_calls.h"
@@ -51,6 +55,25 @@ class GameClass : public LuaClass {
 
   GameClass();
   ~GameClass() override;
+
+  // Every node, of whatever class, comes from the pool of scene nodes: a game makes
+  // thousands at once. A node is deleted through its virtual destructor, so the size given
+  // back is always that of its own class.
+  static void* operator new(size_t size) { return SceneNodePool().allocate(size); }
+  static void operator delete(void* block, size_t size) noexcept {
+    SceneNodePool().release(block, size);
+  }
+  // A class aligned beyond what the pool gives is left to the global operators.
+  static void* operator new(size_t size, std::align_val_t alignment) {
+    return ::operator new(size, alignment);
+  }
+  static void operator delete(void* block, size_t size, std::align_val_t alignment) noexcept {
+    ::operator delete(block, size, alignment);
+  }
+  // The pool of scene nodes: made at the first node, never destroyed (nodes deleted while the
+  // process exits still give their blocks back). Main thread only, like everything of the
+  // scene tree.
+  static BlockPool& SceneNodePool();
 
   // Virtual operations of every node.
   void registerLuaMethods(lua_State* state) override;

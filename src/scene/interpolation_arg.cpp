@@ -24,7 +24,8 @@ bool ApplyInterpolationArg(lua_State* state, int index, Interpolator& target) {
 }
 
 bool ApplyInterpolationField(lua_State* state, const char* key, Interpolator& target) {
-  if (!LuaTablePushField(state, key)) return false;
+  // A missing field (nil) changes nothing.
+  if (!LuaTablePushHeldField(state, key)) return false;
   bool changed = ApplyInterpolationArg(state, -1, target);
   lua_pop(state, 1);
   return changed;

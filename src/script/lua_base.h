@@ -78,9 +78,13 @@ double LuaTableGetNumber(lua_State* state, const char* key);
 int LuaTableGetInt(lua_State* state, const char* key);
 bool LuaTableGetBoolean(lua_State* state, const char* key);
 // Pushes table[key] (raw) of the table on top and answers true, or pushes nothing and answers
-// false when the top value is not a table. The readers above are built on it; a key the live
-// LuaSettingsKeys scope knows to be absent is pushed as nil without a lookup.
+// false when the top value is not a table. A key the live LuaSettingsKeys scope knows to be
+// absent is pushed as nil without a lookup.
 bool LuaTablePushField(lua_State* state, const char* key);
+// As LuaTablePushField, but a key the live LuaSettingsKeys scope knows to be absent pushes
+// nothing either and answers false: the field reads as nil with no Lua call at all. The
+// readers above are built on it.
+bool LuaTablePushHeldField(lua_State* state, const char* key);
 
 // While a LuaSettingsKeys lives, the readers look a key up in the table at index only when
 // the table holds a string key of that text: every other key reads as absent (nil) without

@@ -5,23 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#define QUIB_LUA_HEAP_CHUNKS 1
-#endif
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QUIB_LUA_HEAP_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUIB_LUA_HEAP_ASAN 1
-#endif
-#endif
-
-#ifdef QUIB_LUA_HEAP_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
-
 namespace quib {
 namespace {
 
@@ -29,19 +12,11 @@ using lua_heap::ClassOf;
 using lua_heap::ClassSize;
 using lua_heap::kMaxSmallSize;
 
-// Marks bytes the heap holds but Lua does not own (free blocks, unused chunk space, the slack
-// of a class beyond the request), and gives them back when Lua owns them again.
-void Poison([[maybe_unused]] void* start, [[maybe_unused]] size_t size) {
-#ifdef QUIB_LUA_HEAP_ASAN
-  ASAN_POISON_MEMORY_REGION(start, size);
-#endif
-}
-
-void Unpoison([[maybe_unused]] void* start, [[maybe_unused]] size_t size) {
-#ifdef QUIB_LUA_HEAP_ASAN
-  ASAN_UNPOISON_MEMORY_REGION(start, size);
-#endif
-}
+// Bytes the heap holds but Lua does not own (free blocks, unused chunk space, the slack of a
+// class beyond the request) are poisoned in a sanitizer build, and unpoisoned when Lua owns
+// them again.
+void Poison(void* start, size_t size) { ChunkArena::Poison(start, size); }
+void Unpoison(void* start, size_t size) { ChunkArena::Unpoison(start, size); }
 
 // A block of class_size bytes of which Lua owns the first size.
 void Expose(void* block, size_t size, size_t class_size) {
@@ -52,35 +27,16 @@ void Expose(void* block, size_t size, size_t class_size) {
 }  // namespace
 
 LuaHeap::Source LuaHeap::DefaultSource() {
-#if defined(QUIB_LUA_HEAP_CHUNKS) && !defined(QUIB_LUA_HEAP_ASAN)
-  return Source::kChunks;
-#else
-  return Source::kSystem;
-#endif
+  return ChunkArena::Available() && !ChunkArena::PoisonsFreeSpace() ? Source::kChunks
+                                                                    : Source::kSystem;
 }
 
-bool LuaHeap::PoisonsFreeSpace() {
-#ifdef QUIB_LUA_HEAP_ASAN
-  return true;
-#else
-  return false;
-#endif
-}
+bool LuaHeap::PoisonsFreeSpace() { return ChunkArena::PoisonsFreeSpace(); }
 
-LuaHeap::LuaHeap(Source source) : source_(source) {
-#ifndef QUIB_LUA_HEAP_CHUNKS
-  source_ = Source::kSystem;
-#endif
-}
+LuaHeap::LuaHeap(Source source) : source_(ChunkArena::Available() ? source : Source::kSystem) {}
 
 LuaHeap::~LuaHeap() {
-#ifdef QUIB_LUA_HEAP_CHUNKS
-  for (void* chunk : chunks_) {
-    // The address range may be mapped again by anyone: it must not stay poisoned.
-    Unpoison(chunk, kChunkSize);
-    munmap(chunk, kChunkSize);
-  }
-#endif
+  for (const Mapping& mapping : mappings_) ChunkArena::UnmapChunks(mapping.start, mapping.bytes);
 }
 
 void* LuaHeap::Allocate(void* heap, void* block, size_t old_size, size_t new_size) {
@@ -93,6 +49,10 @@ void* LuaHeap::reallocate(void* block, size_t old_size, size_t new_size) {
     return nullptr;
   }
   if (source_ == Source::kSystem) return reallocateSystem(block, old_size, new_size);
+  Mapping* mapping = block && !mappings_.empty() ? findMapping(block) : nullptr;
+  if (mapping || new_size >= kMinMappedSize) {
+    return reallocateMapped(block, old_size, new_size, mapping ? mapping->bytes : 0);
+  }
 
   bool old_small = old_size <= kMaxSmallSize;
   bool new_small = new_size <= kMaxSmallSize;
@@ -144,6 +104,73 @@ void* LuaHeap::reallocate(void* block, size_t old_size, size_t new_size) {
   return result;
 }
 
+LuaHeap::Mapping* LuaHeap::findMapping(const void* block) {
+  for (Mapping& mapping : mappings_) {
+    if (mapping.start == block) return &mapping;
+  }
+  return nullptr;
+}
+
+void* LuaHeap::mapBlock(size_t size) {
+  const size_t bytes = ChunkArena::WholeChunks(size);
+  void* block = ChunkArena::MapChunks(bytes);
+  if (!block) return nullptr;
+  // Called from inside Lua, so no exception may leave here.
+  try {
+    mappings_.push_back({block, bytes});
+  } catch (...) {
+    ChunkArena::UnmapChunks(block, bytes);
+    return nullptr;
+  }
+  return block;
+}
+
+void LuaHeap::release(void* block, size_t size) {
+  for (size_t i = 0; i < mappings_.size(); ++i) {
+    if (mappings_[i].start != block) continue;
+    ChunkArena::UnmapChunks(block, mappings_[i].bytes);
+    mappings_[i] = mappings_.back();
+    mappings_.pop_back();
+    return;
+  }
+  if (size <= kMaxSmallSize) {
+    freeSmall(block, size);
+  } else {
+    std::free(block);
+  }
+}
+
+void* LuaHeap::reallocateMapped(void* block, size_t old_size, size_t new_size,
+                                size_t mapped_bytes) {
+  if (new_size == 0) {
+    release(block, old_size);
+    in_use_ -= old_size;
+    return nullptr;
+  }
+  if (new_size >= kMinMappedSize && new_size <= mapped_bytes) {
+    in_use_ = in_use_ - old_size + new_size;
+    return block;
+  }
+  void* result = new_size >= kMinMappedSize ? mapBlock(new_size) : nullptr;
+  if (!result) {
+    result = new_size <= kMaxSmallSize ? allocateSmall(ClassOf(new_size), new_size)
+                                       : std::malloc(new_size);
+  }
+  if (!result) {
+    if (!block || new_size > old_size) return nullptr;
+    // A shrink never fails (see reallocate): the block stays where it is, known by its new
+    // size, or by its address while it is in a mapping of its own.
+    in_use_ = in_use_ - old_size + new_size;
+    return block;
+  }
+  if (block) {
+    std::memcpy(result, block, std::min(old_size, new_size));
+    release(block, old_size);
+  }
+  in_use_ = in_use_ - old_size + new_size;
+  return result;
+}
+
 void* LuaHeap::reallocateSystem(void* block, size_t old_size, size_t new_size) {
   if (new_size == 0) {
     std::free(block);
@@ -168,7 +195,7 @@ void* LuaHeap::allocateSmall(size_t size_class, size_t size) {
     free_lists_[size_class] = head->next;
     block = head;
   } else {
-    block = carve(class_size);
+    block = arena_.carve(class_size);
     if (!block) return nullptr;
   }
   Expose(block, size, class_size);
@@ -182,48 +209,6 @@ void LuaHeap::freeSmall(void* block, size_t size) {
   entry->next = free_lists_[size_class];
   free_lists_[size_class] = entry;
   Poison(block, ClassSize(size_class));
-}
-
-void* LuaHeap::carve(size_t bytes) {
-  if (static_cast<size_t>(bump_end_ - bump_) < bytes) {
-    // The rest of the current chunk (less than one block) stays unused.
-    if (!mapChunk()) return nullptr;
-  }
-  void* block = bump_;
-  bump_ += bytes;
-  return block;
-}
-
-bool LuaHeap::mapChunk() {
-#ifdef QUIB_LUA_HEAP_CHUNKS
-  if (max_chunks_ != 0 && chunks_.size() >= max_chunks_) return false;
-  // Twice the size, so that an aligned chunk lies inside; the rest is unmapped at once.
-  size_t span = 2 * kChunkSize;
-  void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return false;
-  uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
-  uintptr_t aligned = (start + kChunkSize - 1) & ~(uintptr_t{kChunkSize} - 1);
-  size_t head = aligned - start;
-  if (head != 0) munmap(mapped, head);
-  size_t tail = span - head - kChunkSize;
-  if (tail != 0) munmap(reinterpret_cast<char*>(aligned + kChunkSize), tail);
-  char* chunk = reinterpret_cast<char*>(aligned);
-  // Called from inside Lua, so no exception may leave here.
-  try {
-    chunks_.push_back(chunk);
-  } catch (...) {
-    munmap(chunk, kChunkSize);
-    return false;
-  }
-  // Only advice: where transparent huge pages are off or unknown the chunk keeps small pages.
-  madvise(chunk, kChunkSize, MADV_HUGEPAGE);
-  Poison(chunk, kChunkSize);
-  bump_ = chunk;
-  bump_end_ = chunk + kChunkSize;
-  return true;
-#else
-  return false;
-#endif
 }
 
 }  // namespace quib

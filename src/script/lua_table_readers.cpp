@@ -13,9 +13,9 @@
 namespace quib {
 namespace {
 
-// The type of the field, LUA_TNONE when the top value is not a table.
+// The type of the field; LUA_TNONE when the top value is not a table or certainly lacks it.
 int FieldType(lua_State* state, const char* key) {
-  if (!LuaTablePushField(state, key)) return LUA_TNONE;
+  if (!LuaTablePushHeldField(state, key)) return LUA_TNONE;
   int type = lua_type(state, -1);
   lua_pop(state, 1);
   return type;
@@ -61,10 +61,12 @@ bool LuaSettingsKeys::MayHold(lua_State* state, const char* key) {
 
 bool LuaTablePushField(lua_State* state, const char* key) {
   if (!lua_istable(state, -1)) return false;
-  if (!LuaSettingsKeys::MayHold(state, key)) {
-    lua_pushnil(state);
-    return true;
-  }
+  if (!LuaTablePushHeldField(state, key)) lua_pushnil(state);
+  return true;
+}
+
+bool LuaTablePushHeldField(lua_State* state, const char* key) {
+  if (!lua_istable(state, -1) || !LuaSettingsKeys::MayHold(state, key)) return false;
   lua_pushstring(state, key);
   lua_rawget(state, -2);
   return true;
@@ -76,7 +78,7 @@ bool LuaTableHasString(lua_State* state, const char* key) {
 }
 
 bool LuaTableHasNumber(lua_State* state, const char* key) {
-  if (!LuaTablePushField(state, key)) return false;
+  if (!LuaTablePushHeldField(state, key)) return false;
   bool number = lua_isnumber(state, -1) != 0;
   lua_pop(state, 1);
   return number;
@@ -87,7 +89,7 @@ bool LuaTableHasBoolean(lua_State* state, const char* key) {
 }
 
 std::optional<std::string> LuaTableGetString(lua_State* state, const char* key) {
-  if (!LuaTablePushField(state, key)) return std::nullopt;
+  if (!LuaTablePushHeldField(state, key)) return std::nullopt;
   int type = lua_type(state, -1);
   const char* data = nullptr;
   size_t size = 0;
@@ -101,7 +103,7 @@ std::optional<std::string> LuaTableGetString(lua_State* state, const char* key) 
 }
 
 double LuaTableGetNumber(lua_State* state, const char* key) {
-  if (!LuaTablePushField(state, key)) return 0;
+  if (!LuaTablePushHeldField(state, key)) return 0;
   double value = lua_isnumber(state, -1) ? lua_tonumber(state, -1) : 0;
   lua_pop(state, 1);
   return value;
@@ -112,7 +114,7 @@ int LuaTableGetInt(lua_State* state, const char* key) {
 }
 
 bool LuaTableGetBoolean(lua_State* state, const char* key) {
-  if (!LuaTablePushField(state, key)) return false;
+  if (!LuaTablePushHeldField(state, key)) return false;
   bool value = lua_type(state, -1) == LUA_TBOOLEAN && lua_toboolean(state, -1);
   lua_pop(state, 1);
   return value;

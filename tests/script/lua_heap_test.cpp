@@ -25,6 +25,7 @@ using lua_heap::kClassCount;
 using lua_heap::kMaxSmallSize;
 
 constexpr size_t kLarge = kMaxSmallSize + 1;
+constexpr size_t kMapped = LuaHeap::kMinMappedSize;
 
 // Fills a block with bytes that depend on the seed and the offset.
 void Fill(void* block, size_t size, unsigned seed) {
@@ -100,7 +101,11 @@ TEST_P(LuaHeapSourceTest, ResizingKeepsTheContents) {
       {1, 8},          {8, 9},           {24, 16},        {40, 41},         {250, 260},
       {300, 290},      {320, 640},       {2560, 5120},    {5120, 2560},     {100, kMaxSmallSize},
       {kMaxSmallSize, kLarge},            {kLarge, kMaxSmallSize},           {64, 100000},
-      {100000, 64},    {20000, 200000},  {200000, 20000}, {kLarge, kLarge + 8}};
+      {100000, 64},    {20000, 200000},  {200000, 20000}, {kLarge, kLarge + 8},
+      // Blocks in mappings of their own: into one, within it, beyond it, and out of it.
+      {kLarge, kMapped},                  {kMapped, kMapped + 300000},       {100, kMapped},
+      {kMapped, 3 << 20},                 {3 << 20, kMapped + 8},            {kMapped, 100},
+      {kMapped, kLarge},                  {kMapped - 8, kMapped}};
   LuaHeap heap(GetParam());
   unsigned seed = 1;
   for (const Case& c : cases) {
@@ -227,6 +232,54 @@ TEST(LuaHeapTest, ShrinkingWithNoRoomLeftKeepsTheBlock) {
   heap.reallocate(big, 100, 0);
   for (auto [block, size] : fillers) heap.reallocate(block, size, 0);
   EXPECT_EQ(heap.bytesInUse(), 0u);
+}
+
+TEST(LuaHeapTest, LargestBlocksGetMappingsOfTheirOwnInWholeChunks) {
+  void* kept = nullptr;
+  {
+    LuaHeap heap(LuaHeap::Source::kChunks);
+    if (heap.source() != LuaHeap::Source::kChunks) GTEST_SKIP() << "no chunks on this system";
+    void* block = heap.reallocate(nullptr, 0, kMapped);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % LuaHeap::kChunkSize, 0u);
+    EXPECT_EQ(heap.chunkBytes(), 0u);
+    Fill(block, kMapped, 5);
+    // Growing within the mapping's chunk keeps the block where it is.
+    EXPECT_EQ(heap.reallocate(block, kMapped, LuaHeap::kChunkSize), block);
+    // Beyond it, the block moves to a larger mapping and the old one is given back.
+    void* moved = heap.reallocate(block, LuaHeap::kChunkSize, LuaHeap::kChunkSize + 1);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_NE(moved, block);
+    EXPECT_TRUE(Holds(moved, kMapped, 5));
+    EXPECT_FALSE(Mapped(block));
+    std::memset(moved, 1, LuaHeap::kChunkSize + 1);
+    // Freed, the mapping is gone at once.
+    heap.reallocate(moved, LuaHeap::kChunkSize + 1, 0);
+    EXPECT_FALSE(Mapped(moved));
+    EXPECT_EQ(heap.bytesInUse(), 0u);
+
+    // A shrink out of a mapping with no room left for the smaller block keeps the block in
+    // its mapping, where it is still found by its address.
+    heap.setMaxChunks(1);
+    std::vector<std::pair<void*, size_t>> fillers;
+    for (size_t size : {size_t{4096}, size_t{8}}) {
+      while (void* filler = heap.reallocate(nullptr, 0, size)) fillers.emplace_back(filler, size);
+    }
+    void* big = heap.reallocate(nullptr, 0, kMapped);
+    ASSERT_NE(big, nullptr);
+    Fill(big, kMapped, 6);
+    EXPECT_EQ(heap.reallocate(big, kMapped, 100), big);
+    EXPECT_TRUE(Holds(big, 100, 6));
+    heap.reallocate(big, 100, 0);
+    EXPECT_FALSE(Mapped(big));
+    for (auto [filler, size] : fillers) heap.reallocate(filler, size, 0);
+    EXPECT_EQ(heap.bytesInUse(), 0u);
+    // A mapping still held when the heap goes is unmapped with it.
+    kept = heap.reallocate(nullptr, 0, kMapped);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(Mapped(kept));
+  }
+  EXPECT_FALSE(Mapped(kept));
 }
 
 TEST(LuaHeapTest, FreedBlocksAreReusedByTheirClass) {
