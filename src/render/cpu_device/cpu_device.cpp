@@ -541,56 +541,86 @@ void Device::drawHandedOver(const std::atomic<bool>& hold) {
 void Device::flushDraws() {
   if (queue_.empty()) return;
   TimelineStamp flush_stamp(TimelinePhase::kFlush);
-  size_t first = 0;
-  if (worker_) {
-    TimelineStamp late_stamp(TimelinePhase::kLateSetUp);
-    // The draws the worker has not claimed are set up here while it goes on drawing the ones it
-    // has; then what it has not drawn is shared out.
-    late_drawn_.store(0);
-    late_set_up_.store(true);
-    for (size_t draw = next_set_up_.exchange(queue_.size()); draw < queue_.size(); ++draw) {
-      const size_t before = late_primitives_.size();
-      setUpCopied(draw, late_primitives_);
-      if (late_primitives_.size() == before) continue;
-      late_handed_over_.store(late_primitives_.size(), std::memory_order_release);
-      worker_->wakeBackground();
-      while (flush_waits_for_worker_ && late_drawn_.load() < late_primitives_.size()) std::this_thread::yield();
+  const int bands = (target_->height() + kBandRows - 1) / kBandRows;
+  auto sort_into = [&](std::vector<std::vector<uint32_t>>& lists, auto&& primitive, size_t from, size_t to) {
+    if (lists.size() < size_t(bands)) lists.resize(size_t(bands));
+    for (int b = 0; b < bands; ++b) lists[size_t(b)].clear();
+    for (size_t i = from; i < to; ++i) {
+      const Primitive& p = primitive(i);
+      for (int b = p.y0 / kBandRows; b <= (p.y1 - 1) / kBandRows; ++b) lists[size_t(b)].push_back(uint32_t(i));
     }
-  }
+  };
+  auto pixels_of = [](auto&& primitive, size_t from, size_t to) {
+    int64_t pixels = 0;
+    for (size_t i = from; i < to; ++i) {
+      const Primitive& p = primitive(i);
+      pixels += int64_t(p.x1 - p.x0) * (p.y1 - p.y0);
+    }
+    return pixels;
+  };
+  auto late = [&](size_t j) -> const Primitive& { return late_primitives_[j]; };
+  size_t first = 0;
+  bool late_sorted = false;
   if (worker_) {
+    {
+      TimelineStamp late_stamp(TimelinePhase::kLateSetUp);
+      // The draws the worker has not claimed are set up here while it goes on drawing the ones
+      // it has; then what it has not drawn is shared out.
+      late_drawn_.store(0);
+      late_set_up_.store(true);
+      for (size_t draw = next_set_up_.exchange(queue_.size()); draw < queue_.size(); ++draw) {
+        const size_t before = late_primitives_.size();
+        setUpCopied(draw, late_primitives_);
+        if (late_primitives_.size() == before) continue;
+        late_handed_over_.store(late_primitives_.size(), std::memory_order_release);
+        worker_->wakeBackground();
+        // The last draw is left to the worker while this thread sorts (below).
+        while (flush_waits_for_worker_ && draw + 1 < queue_.size() && late_drawn_.load() < late_primitives_.size()) {
+          std::this_thread::yield();
+        }
+      }
+    }
+    // The late primitives the worker has not drawn yet are sorted into bands while it goes on
+    // drawing them in order, so that it is not held (and idle) for the sort; the ones it draws
+    // meanwhile are skipped in the split.
+    const size_t late_from = late_drawn_.load();
+    if (pixels_of(late, late_from, late_primitives_.size()) >= kSplitPixels) {
+      TimelineStamp sort_stamp(TimelinePhase::kBandSort);
+      sort_into(band_lists_, late, late_from, late_primitives_.size());
+      late_sorted = true;
+    }
+    if (flush_waits_for_worker_) {
+      while (late_drawn_.load() < late_primitives_.size()) std::this_thread::yield();
+    }
     worker_->holdBackground();
     first = drawn_.load(std::memory_order_acquire);
   }
   // The worker's primitives come first: the draws it set up precede the late ones.
   const size_t early = primitives_.size();
-  const size_t count = early + late_primitives_.size();
-  auto primitive = [&](size_t i) -> const Primitive& {
-    return i < early ? primitives_[i] : late_primitives_[i - early];
-  };
-  int64_t pixels = 0;
-  for (size_t i = first; i < count; ++i) {
-    const Primitive& p = primitive(i);
-    pixels += int64_t(p.x1 - p.x0) * (p.y1 - p.y0);
-  }
-  if (!worker_ || pixels < kSplitPixels) {
-    for (size_t i = first; i < count; ++i) drawPrimitive(primitive(i), RowRange{0, kMaxSurfaceSize});
+  const size_t late_count = late_primitives_.size();
+  const size_t late_first = first > early ? first - early : 0;
+  auto own = [&](size_t i) -> const Primitive& { return primitives_[i]; };
+  const size_t early_first = std::min(first, early);
+  if (!late_sorted &&
+      (!worker_ || pixels_of(own, early_first, early) + pixels_of(late, late_first, late_count) < kSplitPixels)) {
+    for (size_t i = early_first; i < early; ++i) drawPrimitive(primitives_[i], RowRange{0, kMaxSurfaceSize});
+    for (size_t j = late_first; j < late_count; ++j) drawPrimitive(late_primitives_[j], RowRange{0, kMaxSurfaceSize});
   } else {
-    // Sort the primitives into bands of rows; the two threads take bands as they come free.
-    const int bands = (target_->height() + kBandRows - 1) / kBandRows;
+    // The two threads take bands of rows as they come free; in each band the worker's own
+    // primitives not drawn yet, then the late ones not drawn yet, in order.
     {
       TimelineStamp sort_stamp(TimelinePhase::kBandSort);
-      if (band_lists_.size() < size_t(bands)) band_lists_.resize(size_t(bands));
-      for (int b = 0; b < bands; ++b) band_lists_[size_t(b)].clear();
-      for (size_t i = first; i < count; ++i) {
-        const Primitive& p = primitive(i);
-        for (int b = p.y0 / kBandRows; b <= (p.y1 - 1) / kBandRows; ++b) band_lists_[size_t(b)].push_back(uint32_t(i));
-      }
+      sort_into(early_band_lists_, own, early_first, early);
+      if (!late_sorted) sort_into(band_lists_, late, late_first, late_count);
     }
     std::atomic<int> next_band{0};
     worker_->runSplit([&](int) {
       for (int b; (b = next_band.fetch_add(1)) < bands;) {
         RowRange rows{b * kBandRows, (b + 1) * kBandRows};
-        for (uint32_t i : band_lists_[size_t(b)]) drawPrimitive(primitive(i), rows);
+        for (uint32_t i : early_band_lists_[size_t(b)]) drawPrimitive(primitives_[i], rows);
+        for (uint32_t j : band_lists_[size_t(b)]) {
+          if (j >= late_first) drawPrimitive(late_primitives_[j], rows);
+        }
       }
     });
   }

@@ -126,7 +126,9 @@ class Device {
   // Queued primitives the worker has drawn so far ahead of the next flush (0 with one thread).
   size_t drawnAhead() const { return drawn_.load(); }
   // For tests: at a flush, the worker draws each draw the caller's thread sets up before the
-  // next is set up, so that it surely draws some of them. The picture is the same.
+  // next is set up, so that it surely draws some of them, and draws the last one while the
+  // caller's thread sorts it into bands, so that the split has to skip it. The picture is the
+  // same.
   void setFlushWaitsForWorker(bool on) { flush_waits_for_worker_ = on; }
   // Primitives set up at the last flush by the caller's thread that the worker drew.
   size_t drawnLateByWorker() const { return late_drawn_.load(); }
@@ -196,8 +198,9 @@ class Device {
   // primitives_ and draws them (drawn_). At a flush the caller's thread claims the draws left
   // (late_set_up_) and sets them up into late_primitives_, handing each draw's primitives over
   // as it goes (late_handed_over_), while the worker goes on drawing: its own primitives, then
-  // the late ones. Then it holds the worker and the rest is shared out. primitives_ belongs to
-  // the worker while it is not held.
+  // the late ones. Then it sorts the late primitives the worker has not drawn into bands while
+  // the worker draws on, holds the worker and shares the rest out (skipping what the worker drew
+  // during the sort). primitives_ belongs to the worker while it is not held.
   // With one thread draws are set up as they come and drawn at once.
   ChunkedStore<QueuedDraw> queue_;
   PrimitiveStore primitives_;
@@ -214,7 +217,10 @@ class Device {
   std::atomic<size_t> late_drawn_{0};
   alignas(64) bool flush_waits_for_worker_ = false;
   bool present_pending_ = false;  // present() returned; the sink gets the frame at the flush
-  std::vector<std::vector<uint32_t>> band_lists_;  // primitives by band of rows
+  // Primitives not drawn at a flush by band of rows: late ones (indices in late_primitives_) and
+  // the worker's own (indices in primitives_).
+  std::vector<std::vector<uint32_t>> band_lists_;
+  std::vector<std::vector<uint32_t>> early_band_lists_;
   std::vector<uint32_t> present_scratch_;
   // Points at this device while it lives; textures it made reach it through a weak link.
   std::shared_ptr<Device*> self_;

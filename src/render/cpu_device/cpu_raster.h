@@ -96,8 +96,11 @@ struct DrawContext {
 
 // Rows [y0, y1) of the target that a call draws. A frame is shared between threads in bands of
 // kBandRows rows: each band is drawn whole by one thread, its primitives in order, so the
-// picture does not depend on which thread took which band.
-inline constexpr int kBandRows = 16;
+// picture does not depend on which thread took which band. Each band a primitive crosses
+// repeats its per-call set-up (and reloads its record), so bands are tall enough that a typical
+// sprite falls in one or two: with 16 rows a 37-row sprite was cut in three or four pieces and the
+// split cost twice the drawing it shared.
+inline constexpr int kBandRows = 64;
 struct RowRange {
   int y0, y1;
 };

@@ -84,6 +84,41 @@ TEST(CpuWorker, EveryHandOverReachesTheWorkerWhetherItSpinsOrSleeps) {
     }
     // Now and then the worker runs out of polling and goes to sleep before the next hand-over.
     if (i % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Now and then it is held and released before the hand-over: held past its polling, so that
+    // it has gone to sleep, or only briefly, so that it still polls.
+    if (i % 5 == 0) {
+      worker.holdBackground();
+      std::this_thread::sleep_for(std::chrono::milliseconds(i % 10 == 0 ? 5 : 0));
+      worker.releaseBackground();
+    }
+  }
+}
+
+// A split published while the worker still polls after a hold, or after it has gone to sleep
+// held, is done once, and background work handed over after it still reaches the worker.
+TEST(CpuWorker, SplitsAfterShortAndLongHoldsAreDoneAndTheWorkerStillServesHandOvers) {
+  std::atomic<int> handed{0}, seen{0};
+  RowWorker worker([&](const std::atomic<bool>&) { seen.store(handed.load()); });
+  for (int round = 1; round <= 40; ++round) {
+    worker.holdBackground();
+    if (round % 2 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    std::array<std::atomic<int>, kShares> done{};
+    std::atomic<int> next{0};
+    worker.runSplit([&](int) {
+      for (int s; (s = next.fetch_add(1)) < kShares;) {
+        Work();
+        done[size_t(s)].fetch_add(1);
+      }
+    });
+    worker.releaseBackground();
+    for (int s = 0; s < kShares; ++s) ASSERT_EQ(done[size_t(s)].load(), 1) << "round " << round << " share " << s;
+    handed.store(round);
+    worker.wakeBackground();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (seen.load() < round) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "hand-over after round " << round << " never reached the worker";
+      std::this_thread::yield();
+    }
   }
 }
 
