@@ -11,23 +11,12 @@
 #include <random>
 #include <vector>
 
+#include "support/byte_pattern.h"
+
 namespace quib::test {
 namespace {
 
 constexpr size_t kLarge = BlockPool::kMaxPooledSize + 1;
-
-void Fill(void* block, size_t size, unsigned seed) {
-  auto* bytes = static_cast<unsigned char*>(block);
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(seed * 131 + i * 7);
-}
-
-bool Holds(const void* block, size_t size, unsigned seed) {
-  const auto* bytes = static_cast<const unsigned char*>(block);
-  for (size_t i = 0; i < size; ++i) {
-    if (bytes[i] != static_cast<unsigned char>(seed * 131 + i * 7)) return false;
-  }
-  return true;
-}
 
 class BlockPoolSourceTest : public testing::TestWithParam<BlockPool::Source> {};
 INSTANTIATE_TEST_SUITE_P(Sources, BlockPoolSourceTest,
@@ -51,7 +40,7 @@ TEST_P(BlockPoolSourceTest, LiveBlocksAreAlignedAndNeverOverlapOrChange) {
   for (unsigned step = 0; step < 20000; ++step) {
     if (!live.empty() && pick(random) < 45) {
       size_t at = random() % live.size();
-      ASSERT_TRUE(Holds(live[at].block, live[at].size, live[at].seed)) << "step " << step;
+      ASSERT_TRUE(HoldsPattern(live[at].block, live[at].size, live[at].seed)) << "step " << step;
       pool.release(live[at].block, live[at].size);
       live[at] = live.back();
       live.pop_back();
@@ -64,12 +53,12 @@ TEST_P(BlockPoolSourceTest, LiveBlocksAreAlignedAndNeverOverlapOrChange) {
     void* block = pool.allocate(size);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u) << size;
-    Fill(block, size, step);
+    FillPattern(block, size, step);
     live.push_back({block, size, step});
   }
   EXPECT_EQ(pool.blocksInUse(), live.size());
   for (const Live& entry : live) {
-    ASSERT_TRUE(Holds(entry.block, entry.size, entry.seed));
+    ASSERT_TRUE(HoldsPattern(entry.block, entry.size, entry.seed));
     pool.release(entry.block, entry.size);
   }
   EXPECT_EQ(pool.blocksInUse(), 0u);

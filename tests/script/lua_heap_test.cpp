@@ -15,6 +15,7 @@
 
 #include "script/lua_base.h"
 #include "script/lua_test_support.h"
+#include "support/byte_pattern.h"
 
 namespace quib::test {
 namespace {
@@ -26,20 +27,6 @@ using lua_heap::kMaxSmallSize;
 
 constexpr size_t kLarge = kMaxSmallSize + 1;
 constexpr size_t kMapped = LuaHeap::kMinMappedSize;
-
-// Fills a block with bytes that depend on the seed and the offset.
-void Fill(void* block, size_t size, unsigned seed) {
-  auto* bytes = static_cast<unsigned char*>(block);
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(seed * 131 + i * 7);
-}
-
-bool Holds(const void* block, size_t size, unsigned seed) {
-  const auto* bytes = static_cast<const unsigned char*>(block);
-  for (size_t i = 0; i < size; ++i) {
-    if (bytes[i] != static_cast<unsigned char>(seed * 131 + i * 7)) return false;
-  }
-  return true;
-}
 
 // True while the page holding address is mapped in this process.
 bool Mapped(const void* address) {
@@ -112,11 +99,11 @@ TEST_P(LuaHeapSourceTest, ResizingKeepsTheContents) {
     void* block = heap.reallocate(nullptr, 0, c.from);
     ASSERT_NE(block, nullptr) << c.from;
     EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 8, 0u);
-    Fill(block, c.from, seed);
+    FillPattern(block, c.from, seed);
     void* moved = heap.reallocate(block, c.from, c.to);
     ASSERT_NE(moved, nullptr) << c.from << " -> " << c.to;
     EXPECT_EQ(reinterpret_cast<uintptr_t>(moved) % 8, 0u);
-    EXPECT_TRUE(Holds(moved, std::min(c.from, c.to), seed)) << c.from << " -> " << c.to;
+    EXPECT_TRUE(HoldsPattern(moved, std::min(c.from, c.to), seed)) << c.from << " -> " << c.to;
     // The whole new size is writable.
     std::memset(moved, 0x5a, c.to);
     EXPECT_EQ(heap.bytesInUse(), c.to);
@@ -152,19 +139,19 @@ TEST_P(LuaHeapSourceTest, LiveBlocksNeverOverlapOrChange) {
       size_t size = random_size();
       void* block = heap.reallocate(nullptr, 0, size);
       ASSERT_NE(block, nullptr);
-      Fill(block, size, step);
+      FillPattern(block, size, step);
       live.push_back({block, size, step});
       expected_in_use += size;
     } else {
       size_t at = random() % live.size();
       Live& entry = live[at];
-      ASSERT_TRUE(Holds(entry.block, entry.size, entry.seed)) << "step " << step;
+      ASSERT_TRUE(HoldsPattern(entry.block, entry.size, entry.seed)) << "step " << step;
       if (action == 1) {
         size_t size = random_size();
         void* moved = heap.reallocate(entry.block, entry.size, size);
         ASSERT_NE(moved, nullptr);
-        ASSERT_TRUE(Holds(moved, std::min(size, entry.size), entry.seed));
-        Fill(moved, size, step);
+        ASSERT_TRUE(HoldsPattern(moved, std::min(size, entry.size), entry.seed));
+        FillPattern(moved, size, step);
         expected_in_use = expected_in_use - entry.size + size;
         entry = {moved, size, step};
       } else {
@@ -177,7 +164,7 @@ TEST_P(LuaHeapSourceTest, LiveBlocksNeverOverlapOrChange) {
     ASSERT_EQ(heap.bytesInUse(), expected_in_use);
   }
   for (const Live& entry : live) {
-    EXPECT_TRUE(Holds(entry.block, entry.size, entry.seed));
+    EXPECT_TRUE(HoldsPattern(entry.block, entry.size, entry.seed));
     heap.reallocate(entry.block, entry.size, 0);
   }
   EXPECT_EQ(heap.bytesInUse(), 0u);
@@ -188,19 +175,19 @@ TEST_P(LuaHeapSourceTest, FailureLeavesTheBlockAsItWas) {
   heap.setLimit(1000);
   void* small = heap.reallocate(nullptr, 0, 600);
   ASSERT_NE(small, nullptr);
-  Fill(small, 600, 3);
+  FillPattern(small, 600, 3);
   EXPECT_EQ(heap.reallocate(nullptr, 0, 401), nullptr);
   EXPECT_EQ(heap.reallocate(small, 600, 1001), nullptr);
   EXPECT_EQ(heap.reallocate(small, 600, kLarge), nullptr);
   EXPECT_EQ(heap.bytesInUse(), 600u);
-  EXPECT_TRUE(Holds(small, 600, 3));
+  EXPECT_TRUE(HoldsPattern(small, 600, 3));
   // Up to the limit, and shrinking, still work.
   void* grown = heap.reallocate(small, 600, 1000);
   ASSERT_NE(grown, nullptr);
-  EXPECT_TRUE(Holds(grown, 600, 3));
+  EXPECT_TRUE(HoldsPattern(grown, 600, 3));
   void* shrunk = heap.reallocate(grown, 1000, 10);
   ASSERT_NE(shrunk, nullptr);
-  EXPECT_TRUE(Holds(shrunk, 10, 3));
+  EXPECT_TRUE(HoldsPattern(shrunk, 10, 3));
   heap.reallocate(shrunk, 10, 0);
   EXPECT_EQ(heap.bytesInUse(), 0u);
 }
@@ -213,7 +200,7 @@ TEST(LuaHeapTest, ShrinkingWithNoRoomLeftKeepsTheBlock) {
   heap.setMaxChunks(1);
   void* big = heap.reallocate(nullptr, 0, 4000);
   ASSERT_NE(big, nullptr);
-  Fill(big, 4000, 7);
+  FillPattern(big, 4000, 7);
   // Use up the only chunk: large classes first, then the smallest.
   std::vector<std::pair<void*, size_t>> fillers;
   for (size_t size : {size_t{4096}, size_t{8}}) {
@@ -224,7 +211,7 @@ TEST(LuaHeapTest, ShrinkingWithNoRoomLeftKeepsTheBlock) {
   // Growing fails and leaves the block; shrinking to another class keeps it in place.
   EXPECT_EQ(heap.reallocate(big, 4000, 5000), nullptr);
   EXPECT_EQ(heap.reallocate(big, 4000, 100), big);
-  EXPECT_TRUE(Holds(big, 100, 7));
+  EXPECT_TRUE(HoldsPattern(big, 100, 7));
   EXPECT_EQ(heap.bytesInUse(), in_use - 3900);
   // Known by its new size from then on: freed, it serves the smaller class.
   heap.reallocate(big, 100, 0);
@@ -243,14 +230,14 @@ TEST(LuaHeapTest, LargestBlocksGetMappingsOfTheirOwnInWholeChunks) {
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % LuaHeap::kChunkSize, 0u);
     EXPECT_EQ(heap.chunkBytes(), 0u);
-    Fill(block, kMapped, 5);
+    FillPattern(block, kMapped, 5);
     // Growing within the mapping's chunk keeps the block where it is.
     EXPECT_EQ(heap.reallocate(block, kMapped, LuaHeap::kChunkSize), block);
     // Beyond it, the block moves to a larger mapping and the old one is given back.
     void* moved = heap.reallocate(block, LuaHeap::kChunkSize, LuaHeap::kChunkSize + 1);
     ASSERT_NE(moved, nullptr);
     EXPECT_NE(moved, block);
-    EXPECT_TRUE(Holds(moved, kMapped, 5));
+    EXPECT_TRUE(HoldsPattern(moved, kMapped, 5));
     EXPECT_FALSE(Mapped(block));
     std::memset(moved, 1, LuaHeap::kChunkSize + 1);
     // Freed, the mapping is gone at once.
@@ -267,9 +254,9 @@ TEST(LuaHeapTest, LargestBlocksGetMappingsOfTheirOwnInWholeChunks) {
     }
     void* big = heap.reallocate(nullptr, 0, kMapped);
     ASSERT_NE(big, nullptr);
-    Fill(big, kMapped, 6);
+    FillPattern(big, kMapped, 6);
     EXPECT_EQ(heap.reallocate(big, kMapped, 100), big);
-    EXPECT_TRUE(Holds(big, 100, 6));
+    EXPECT_TRUE(HoldsPattern(big, 100, 6));
     heap.reallocate(big, 100, 0);
     EXPECT_FALSE(Mapped(big));
     for (auto [filler, size] : fillers) heap.reallocate(filler, size, 0);
