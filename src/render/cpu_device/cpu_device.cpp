@@ -269,15 +269,13 @@ Result Device::clear(uint32_t flags, uint32_t color, float z, uint32_t /*stencil
     clear_rows(0, height);
     return Result::kOk;
   }
-  // A whole target is worth both threads: they take bands of rows as they come free.
-  constexpr int kClearBandRows = 64;
+  // A whole target is worth both threads: they take bands of rows from both ends.
+  constexpr int kClearBandRows = kBandRows;
   const int bands = (height + kClearBandRows - 1) / kClearBandRows;
-  std::atomic<int> next_band{0};
+  BandClaims claims(bands);
   worker_->holdBackground();
-  worker_->runSplit([&](int) {
-    for (int b; (b = next_band.fetch_add(1)) < bands;) {
-      clear_rows(b * kClearBandRows, std::min(height, (b + 1) * kClearBandRows));
-    }
+  worker_->runSplit([&](int thread) {
+    claims.take(thread, [&](int b) { clear_rows(b * kClearBandRows, std::min(height, (b + 1) * kClearBandRows)); });
   });
   worker_->releaseBackground();
   return Result::kOk;
@@ -606,22 +604,22 @@ void Device::flushDraws() {
     for (size_t i = early_first; i < early; ++i) drawPrimitive(primitives_[i], RowRange{0, kMaxSurfaceSize});
     for (size_t j = late_first; j < late_count; ++j) drawPrimitive(late_primitives_[j], RowRange{0, kMaxSurfaceSize});
   } else {
-    // The two threads take bands of rows as they come free; in each band the worker's own
+    // The two threads take bands of rows from both ends; in each band the worker's own
     // primitives not drawn yet, then the late ones not drawn yet, in order.
     {
       TimelineStamp sort_stamp(TimelinePhase::kBandSort);
       sort_into(early_band_lists_, own, early_first, early);
       if (!late_sorted) sort_into(band_lists_, late, late_first, late_count);
     }
-    std::atomic<int> next_band{0};
-    worker_->runSplit([&](int) {
-      for (int b; (b = next_band.fetch_add(1)) < bands;) {
+    BandClaims claims(bands);
+    worker_->runSplit([&](int thread) {
+      claims.take(thread, [&](int b) {
         RowRange rows{b * kBandRows, (b + 1) * kBandRows};
         for (uint32_t i : early_band_lists_[size_t(b)]) drawPrimitive(primitives_[i], rows);
         for (uint32_t j : band_lists_[size_t(b)]) {
           if (j >= late_first) drawPrimitive(late_primitives_[j], rows);
         }
-      }
+      });
     });
   }
   for (size_t i = 0; i < queue_.size(); ++i) queue_[i].texture.reset();

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -29,6 +30,28 @@ inline void SpinPause() {
   std::this_thread::yield();
 #endif
 }
+
+// Bands of a split shared out from both ends: the caller's thread (thread 0) takes them from
+// the first on, the worker from the last back, each until it meets a band the other has taken.
+// Each band is taken once, and each thread keeps to the same rows from one split to the next
+// (the clear's and the draws'), so that those rows stay in its own cache.
+class BandClaims {
+ public:
+  explicit BandClaims(int count) : count_(count), taken_(new std::atomic<bool>[size_t(count)]()) {}
+  // Calls band(b) for each band this thread takes.
+  template <class Band>
+  void take(int thread, Band&& band) {
+    for (int k = 0; k < count_; ++k) {
+      const int b = thread == 0 ? k : count_ - 1 - k;
+      if (taken_[size_t(b)].exchange(true)) return;
+      band(b);
+    }
+  }
+
+ private:
+  int count_;
+  std::unique_ptr<std::atomic<bool>[]> taken_;
+};
 
 class RowWorker {
  public:

@@ -122,5 +122,28 @@ TEST(CpuWorker, SplitsAfterShortAndLongHoldsAreDoneAndTheWorkerStillServesHandOv
   }
 }
 
+// Bands claimed from both ends of a split: every band is drawn once, whether the worker meets
+// the caller's thread somewhere in the middle or never starts, for any number of bands.
+TEST(CpuWorker, BandsClaimedFromBothEndsAreEachTakenOnce) {
+  RowWorker worker([](const std::atomic<bool>&) {});
+  for (int round = 0; round < 300; ++round) {
+    const int bands = 1 + round % 17;
+    std::vector<std::atomic<int>> taken(static_cast<size_t>(bands));
+    std::array<std::atomic<int>, 2> by_thread{};
+    BandClaims claims(bands);
+    worker.holdBackground();
+    worker.runSplit([&](int thread) {
+      claims.take(thread, [&](int b) {
+        Work();
+        taken[size_t(b)].fetch_add(1);
+        by_thread[size_t(thread)].fetch_add(1);
+      });
+    });
+    worker.releaseBackground();
+    for (int b = 0; b < bands; ++b) ASSERT_EQ(taken[size_t(b)].load(), 1) << "round " << round << " band " << b;
+    ASSERT_EQ(by_thread[0].load() + by_thread[1].load(), bands);
+  }
+}
+
 }  // namespace
 }  // namespace quib::cpu::testing
