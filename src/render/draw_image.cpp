@@ -90,48 +90,6 @@ int64_t AreaStatistic(float width, float height, float scale_x, float scale_y) {
                               : PackColor(1.0f, 1.0f, 1.0f, alpha);
   const int64_t area = AreaStatistic(width, height, scale_x, scale_y);
 
-  if (layer) {
-    // Prepared for the back end as the batch is: each value is the one the quad below would
-    // hold, with the preparation's sum or swap applied to it.
-    const VertexPreparation& preparation = layer->preparation;
-    const float shift_x = renderer.shift_x;
-    const float shift_y = renderer.shift_y;
-    const float depth = kEyeDistance - z;
-    const uint32_t word = preparation.opengl ? SwapRedAndBlue(argb) : argb;
-    const float du = preparation.du;
-    const float dv = preparation.dv;
-    RenderVertex* out = layer->vertices.get() + layer->vertex_count;
-    if (rotated) {
-      for (int i = 0; i < 4; ++i) {
-        const float px = corners[i][0];
-        const float py = corners[i][1];
-        out[i] = {(x + cos_a * px - sin_a * py) + shift_x,
-                  (y + sin_a * px + cos_a * py) + shift_y,
-                  depth,
-                  word,
-                  uvs[i][0] + du,
-                  uvs[i][1] + dv};
-      }
-    } else {
-      const float pu0 = u0 + du;
-      const float pu1 = u1 + du;
-      const float pv0 = v0 + dv;
-      const float pv1 = v1 + dv;
-      out[0] = {(x + left - 0.0f * top) + shift_x, (y + 0.0f * left + top) + shift_y, depth,
-                word, pu0, pv0};
-      out[1] = {(x + right - 0.0f * top) + shift_x, (y + 0.0f * right + top) + shift_y, depth,
-                word, pu1, pv0};
-      out[2] = {(x + right - 0.0f * bottom) + shift_x, (y + 0.0f * right + bottom) + shift_y,
-                depth, word, pu1, pv1};
-      out[3] = {(x + left - 0.0f * bottom) + shift_x, (y + 0.0f * left + bottom) + shift_y,
-                depth, word, pu0, pv1};
-    }
-    layer->vertex_count += 4;
-    layer->index_count += 6;
-    renderer.drawn_area += area;
-    return;
-  }
-
   RenderVertex quad[4];
   if (rotated) {
     for (int i = 0; i < 4; ++i) {
@@ -160,7 +118,9 @@ int64_t AreaStatistic(float width, float height, float scale_x, float scale_y) {
     const float s = std::sin(t);
     for (RenderVertex& vertex : quad) Rotate(vertex.x, vertex.z, x, z, c, s);
   }
-  if (flat) {
+  if (layer) {
+    WritePreparedQuad(*layer, quad);
+  } else if (flat) {
     // No batch layers (BatchLayerForQuad counted the quad): drawn on its own.
     DrawIndexed(quad, 4, kQuadIndices, 6, texture, address_mode);
   } else {

@@ -108,6 +108,23 @@ inline BatchLayer* BatchLayerForQuad(const Texture* texture, int address_mode) {
   return render_detail::StartBatchLayerForQuad(texture, address_mode);
 }
 
+// Writes a quad into the batch of the layer BatchLayerForQuad gave for it, prepared with the
+// view shift of this moment.
+[[gnu::always_inline]] inline void WritePreparedQuad(BatchLayer& layer,
+                                                     const RenderVertex quad[4]) {
+  VertexPreparation preparation = layer.preparation;
+  const RendererState& r = TheRenderer();
+  preparation.shift_x = r.shift_x;
+  preparation.shift_y = r.shift_y;
+  RenderVertex* out = layer.vertices.get() + layer.vertex_count;
+  for (int i = 0; i < 4; ++i) {
+    out[i] = quad[i];
+    preparation.apply(out[i]);
+  }
+  layer.vertex_count += 4;
+  layer.index_count += 6;
+}
+
 // Queues a quad: written prepared into its batch, or drawn at once without batch layers.
 [[gnu::always_inline]] inline void QueueQuad(const RenderVertex quad[4], const Texture* texture,
                                              int address_mode) {
@@ -116,17 +133,7 @@ inline BatchLayer* BatchLayerForQuad(const Texture* texture, int address_mode) {
     DrawIndexed(quad, 4, kQuadIndices, 6, texture, address_mode);
     return;
   }
-  VertexPreparation preparation = layer->preparation;
-  const RendererState& r = TheRenderer();
-  preparation.shift_x = r.shift_x;
-  preparation.shift_y = r.shift_y;
-  RenderVertex* out = layer->vertices.get() + layer->vertex_count;
-  for (int i = 0; i < 4; ++i) {
-    out[i] = quad[i];
-    preparation.apply(out[i]);
-  }
-  layer->vertex_count += 4;
-  layer->index_count += 6;
+  WritePreparedQuad(*layer, quad);
 }
 
 // True when a queued batch draws with texture.
