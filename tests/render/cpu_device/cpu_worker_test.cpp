@@ -33,6 +33,19 @@ void Work() {
   for (unsigned i = 0; i < 4000; ++i) sink = sink + i;
 }
 
+// Waits until the worker has seen hand-over `handed`. A lost wake-up leaves the worker asleep
+// for good: fail after a long bound instead of hanging.
+::testing::AssertionResult WorkerSees(const std::atomic<int>& seen, int handed) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (seen.load() < handed) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return ::testing::AssertionFailure() << "hand-over " << handed << " never reached the worker";
+    }
+    std::this_thread::yield();
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST(CpuWorker, SplitSharesAreDoneOnceAndTheJobIsLeftAloneAfterIt) {
   std::vector<std::unique_ptr<SplitRecord>> records;
   for (int i = 0; i < kSplits; ++i) records.push_back(std::make_unique<SplitRecord>());
@@ -76,12 +89,7 @@ TEST(CpuWorker, EveryHandOverReachesTheWorkerWhetherItSpinsOrSleeps) {
   for (int i = 1; i <= 300; ++i) {
     handed.store(i);
     worker.wakeBackground();
-    // A lost wake-up leaves the worker asleep for good: fail instead of hanging.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (seen.load() < i) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "hand-over " << i << " never reached the worker";
-      std::this_thread::yield();
-    }
+    ASSERT_TRUE(WorkerSees(seen, i));
     // Now and then the worker runs out of polling and goes to sleep before the next hand-over.
     if (i % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     // Now and then it is held and released before the hand-over: held past its polling, so that
@@ -114,11 +122,7 @@ TEST(CpuWorker, SplitsAfterShortAndLongHoldsAreDoneAndTheWorkerStillServesHandOv
     for (int s = 0; s < kShares; ++s) ASSERT_EQ(done[size_t(s)].load(), 1) << "round " << round << " share " << s;
     handed.store(round);
     worker.wakeBackground();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (seen.load() < round) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "hand-over after round " << round << " never reached the worker";
-      std::this_thread::yield();
-    }
+    ASSERT_TRUE(WorkerSees(seen, round)) << "after round " << round;
   }
 }
 
