@@ -105,6 +105,8 @@ void* LuaHeap::reallocate(void* block, size_t old_size, size_t new_size) {
 }
 
 LuaHeap::Mapping* LuaHeap::findMapping(const void* block) {
+  // A mapping starts on a chunk boundary: a block anywhere else is not one.
+  if (reinterpret_cast<uintptr_t>(block) % kChunkSize != 0) return nullptr;
   for (Mapping& mapping : mappings_) {
     if (mapping.start == block) return &mapping;
   }
@@ -126,10 +128,9 @@ void* LuaHeap::mapBlock(size_t size) {
 }
 
 void LuaHeap::release(void* block, size_t size) {
-  for (size_t i = 0; i < mappings_.size(); ++i) {
-    if (mappings_[i].start != block) continue;
-    ChunkArena::UnmapChunks(block, mappings_[i].bytes);
-    mappings_[i] = mappings_.back();
+  if (Mapping* mapping = findMapping(block)) {
+    ChunkArena::UnmapChunks(block, mapping->bytes);
+    *mapping = mappings_.back();
     mappings_.pop_back();
     return;
   }
