@@ -323,14 +323,44 @@ bool LuaClass::PushMethodTable(lua_State* state, const void* key) {
   return false;
 }
 
+namespace {
+
+// The methods games call on many objects every frame, the most called first. An object table
+// stores them before its other methods: a key stored before the others that share its main
+// position in the table's hash part keeps that position, so each of these is found at the
+// first node a lookup reads instead of further down a chain, each link of which is one more
+// cache miss when a frame walks thousands of objects.
+constexpr const char* kPerFrameMethods[] = {
+    "xy", "set_xy", "x", "y", "set_x", "set_y", "angle", "set_angle", "alpha", "set_alpha",
+    "scale_x", "scale_y", "set_scale", "set_scale_x", "set_scale_y", "color", "set_color", "z",
+    "set_z"};
+
+}  // namespace
+
 int LuaClass::BuildMethodTable(lua_State* state, const void* key, LuaClass* object) {
   EnsureStack(state, 5);
   lua_newtable(state);
   object->registerLuaMethods(state);
   // Kept as a list of pairs (name at 2i-1, closure at 2i): copying reads it by position,
-  // which costs far less than walking a hash table with lua_next.
+  // which costs far less than walking a hash table with lua_next. The per-frame methods the
+  // class has come first, in their order; the rest follow in any order.
   int count = 0;
   lua_newtable(state);
+  for (const char* name : kPerFrameMethods) {
+    lua_pushstring(state, name);
+    lua_pushvalue(state, -1);
+    lua_rawget(state, -4);
+    if (lua_isnil(state, -1)) {
+      lua_pop(state, 2);
+      continue;
+    }
+    lua_pushvalue(state, -2);
+    lua_pushnil(state);
+    lua_rawset(state, -6);  // out of the rest
+    lua_rawseti(state, -3, 2 * count + 2);
+    lua_rawseti(state, -2, 2 * count + 1);
+    ++count;
+  }
   lua_pushnil(state);
   while (lua_next(state, -3)) {
     lua_pushvalue(state, -2);
