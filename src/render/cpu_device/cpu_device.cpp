@@ -258,27 +258,37 @@ Result Device::endScene() {
 }
 
 Result Device::clear(uint32_t flags, uint32_t color, float z, uint32_t /*stencil*/) {
-  flushDraws();
+  // With two threads the clear is queued like a draw: the worker clears in the background,
+  // before the draws queued after it, while this thread goes on. The frame shown by the last
+  // present is shown first.
+  if (!worker_ || present_pending_) flushDraws();
   if ((flags & kClearZBuffer) && !target_depth_) return Result::kInvalidCall;
-  const int height = target_->height();
-  auto clear_rows = [&](int y0, int y1) {
-    if (flags & kClearTarget) target_->fillRows(y0, y1, color);
-    if (flags & kClearZBuffer) target_depth_->fillRows(y0, y1, z);
-  };
-  if (!worker_ || int64_t(target_->width()) * height < kSplitPixels) {
-    clear_rows(0, height);
+  if (!worker_) {
+    ClearRows(flags, color, z, target_, target_depth_, 0, target_->height());
     return Result::kOk;
   }
-  // A whole target is worth both threads: they take bands of rows from both ends.
-  constexpr int kClearBandRows = kBandRows;
-  const int bands = (height + kClearBandRows - 1) / kClearBandRows;
-  BandClaims claims(bands);
-  worker_->holdBackground();
-  worker_->runSplit([&](int thread) {
-    claims.take(thread, [&](int b) { clear_rows(b * kClearBandRows, std::min(height, (b + 1) * kClearBandRows)); });
-  });
-  worker_->releaseBackground();
+  TimelineStamp stamp(TimelinePhase::kCapture);
+  if (primitive_bound_ + 1 > PrimitiveStore::kCapacity || queue_.size() + 1 > decltype(queue_)::kCapacity) {
+    flushDraws();
+  }
+  primitive_bound_ += 1;
+  QueuedDraw& draw = queue_.append();
+  captureDraw(draw);
+  draw.clear_flags = flags & (kClearTarget | kClearZBuffer);
+  draw.clear_color = color;
+  draw.clear_z = z;
+  draw.clear_depth = target_depth_;
+  draw.vertices.clear();
+  draw.indices.clear();
+  handed_over_.store(queue_.size(), std::memory_order_release);
+  worker_->wakeBackground();
   return Result::kOk;
+}
+
+void Device::ClearRows(uint32_t flags, uint32_t color, float z, Surface* target, DepthBuffer* depth, int y0,
+                       int y1) {
+  if (flags & kClearTarget) target->fillRows(y0, y1, color);
+  if (flags & kClearZBuffer) depth->fillRows(y0, y1, z);
 }
 
 Result Device::setTransform(TransformKind kind, const Matrix& matrix) {
@@ -494,17 +504,32 @@ void Device::captureDraw(QueuedDraw& draw) const {
   draw.depth = render_states_[uint32_t(RenderState::kZEnable)] && target_depth_;
   draw.cull = render_states_[uint32_t(RenderState::kCullMode)];
   draw.allow_rectangles = fast_paths_;
+  draw.clear_flags = 0;
 }
 
 void Device::setUpCopied(size_t draw, PrimitiveStore& out) const {
   const QueuedDraw& d = queue_[draw];
+  if (d.clear_flags) {
+    // A clear is one primitive over the whole target, drawn band by band like the others.
+    Primitive p;
+    p.draw = uint32_t(draw);
+    p.clear = true;
+    p.x1 = d.ctx.target->width();
+    p.y1 = d.ctx.target->height();
+    out.push_back(p);
+    return;
+  }
   buildPrimitives(uint32_t(draw), d.vertices.data(), int(d.vertices.size()), d.indices.data(),
                   unsigned(d.indices.size() / 3), out);
 }
 
 void Device::drawPrimitive(const Primitive& p, RowRange rows) const {
-  const DrawContext& ctx = queue_[p.draw].ctx;
-  if (p.rectangle) {
+  const QueuedDraw& draw = queue_[p.draw];
+  const DrawContext& ctx = draw.ctx;
+  if (p.clear) {
+    const int y0 = std::max(p.y0, rows.y0), y1 = std::min(p.y1, rows.y1);
+    if (y0 < y1) ClearRows(draw.clear_flags, draw.clear_color, draw.clear_z, ctx.target, draw.clear_depth, y0, y1);
+  } else if (p.rectangle) {
     DrawRectangle(ctx, p.setup, p.x0, p.x1, p.y0, p.y1, rows);
   } else {
     DrawTriangle(ctx, p.setup, rows);

@@ -100,8 +100,8 @@ class Device {
 
   // With two threads, draws are queued (with copies of their vertices and indices): the worker
   // sets them up and draws them in the background as they come, and what is left is shared
-  // between both threads when something needs the pixels: present, read-back, clear, a change
-  // of target, a texture lock, reset. This draws them now.
+  // between both threads when something needs the pixels: present, read-back, a change of
+  // target, a texture lock, reset. A clear is queued like a draw. This draws them now.
   void flushDraws();
 
   // Shows the back buffer through the sink. kDeviceLost when the device is lost. With two
@@ -175,11 +175,17 @@ class Device {
     // vertex): the worker sets the triangles up later. Kept allocated from one use to the next.
     std::vector<Vertex> vertices;
     std::vector<uint16_t> indices;
+    // A queued clear (two threads): what it clears (0: the entry is a draw) and to what.
+    uint32_t clear_flags = 0;
+    uint32_t clear_color = 0;
+    float clear_z = 1.0f;
+    DepthBuffer* clear_depth = nullptr;
   };
   struct Primitive {
     TriangleSetup setup;
     uint32_t draw = 0;  // index in queue_
     bool rectangle = false;
+    bool clear = false;  // the clear of its queue entry, over its rows
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // pixel bounds (the rectangle itself for rectangles)
   };
   using PrimitiveStore = ChunkedStore<Primitive, 1024, 1024>;
@@ -190,6 +196,7 @@ class Device {
   void setUpCopied(size_t draw, PrimitiveStore& out) const;
   void drawPrimitive(const Primitive& p, RowRange rows) const;
   void showBackBuffer();
+  static void ClearRows(uint32_t flags, uint32_t color, float z, Surface* target, DepthBuffer* depth, int y0, int y1);
   // The worker's background work: the handed-over draws, set up and drawn in order.
   void drawHandedOver(const std::atomic<bool>& hold);
 

@@ -249,6 +249,37 @@ TEST(CpuDeviceFastPaths, DrawsAheadOfTheFlushMatchOneThread) {
   EXPECT_EQ(render(2, true, true), one);
 }
 
+// With two threads a clear is queued with the draws and done by the worker in its place
+// among them: draws before it are cleared away, draws after it land on it, and a depth-only
+// clear leaves the colours. Nothing reads the pixels between the calls, so all of it is in one
+// flush.
+TEST(CpuDeviceFastPaths, ClearsQueuedBetweenDrawsKeepTheirPlaceWithTwoThreads) {
+  constexpr int kWide = 300, kHigh = 201;  // more than one band
+  auto render = [&](int threads) {
+    auto d = OpenDevice(kWide, kHigh, Format::kA8R8G8B8, true);
+    d->setThreads(threads);
+    d->setRenderState(RenderState::kCullMode, kCullNone);
+    d->clear(kClearTarget | kClearZBuffer, 0xFF000000u, 1.0f, 0);
+    DrawQuad(*d, {0, 0, float(kWide), float(kHigh), 0, 0, 1, 1, 0.25f}, 0xFFFFFFFFu);
+    d->clear(kClearTarget, 0xFF336699u, 1.0f, 0);  // the depth stays 0.25
+    DrawQuad(*d, {0, 0, 100, float(kHigh), 0, 0, 1, 1, 0.5f}, 0xFFFF0000u);  // behind: hidden
+    DrawQuad(*d, {100, 0, 200, float(kHigh), 0, 0, 1, 1, 0.1f}, 0xFF00FF00u);
+    d->clear(kClearZBuffer, 0xFFFFFFFFu, 1.0f, 0);  // the colours stay
+    DrawQuad(*d, {200, 0, float(kWide), float(kHigh), 0, 0, 1, 1, 0.5f}, 0xFF0000FFu);
+    std::vector<uint32_t> pixels;
+    d->readBackBuffer({0, 0, kWide, kHigh}, pixels);
+    return pixels;
+  };
+  const auto one = render(1), two = render(2);
+  EXPECT_EQ(two, one);
+  ASSERT_EQ(one.size(), size_t(kWide) * kHigh);
+  for (int y : {0, kHigh / 2, kHigh - 1}) {
+    EXPECT_EQ(one[size_t(y) * kWide + 50], 0xFF336699u) << y;
+    EXPECT_EQ(one[size_t(y) * kWide + 150], 0xFF00FF00u) << y;
+    EXPECT_EQ(one[size_t(y) * kWide + 250], 0xFF0000FFu) << y;
+  }
+}
+
 // With two threads a clear of a large target is shared out in bands of rows: every row of the
 // colour and the depth buffer is cleared, on targets whose height is not a whole number of
 // bands, and a 16-bit target gets its own pixel format.
