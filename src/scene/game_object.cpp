@@ -84,6 +84,11 @@ void GameObject::update(float dt) {
 
 void GameObject::kill() { killWithCallbacks(); }
 
+void GameObject::setHitShape(ShapeComponent* shape) {
+  hit_shape_ = shape;
+  if (shape && layer_) layer_->noteHitShape();
+}
+
 void GameObject::destroyTree() {
   if (layer_ && layer_->scene()) layer_->scene()->forgetObject(this);
   fireOnDestroy();

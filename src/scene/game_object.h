@@ -57,7 +57,8 @@ class GameObject : public GameClass {
   void attachComponent(std::unique_ptr<RootComponent> component);
   const ChildList<RootComponent>& components() const { return components_; }
   ShapeComponent* hitShape() const { return hit_shape_; }
-  void setHitShape(ShapeComponent* shape) { hit_shape_ = shape; }
+  // A new hit shape tells the object's layer, which routes the mouse only while one may exist.
+  void setHitShape(ShapeComponent* shape);
   bool mouseOver() const { return mouse_over_; }
   float highlight() const { return highlight_; }
   Interpolator& alpha() { return alpha_; }

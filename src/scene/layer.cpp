@@ -81,6 +81,7 @@ void Layer::destroyTree() {
 
 void Layer::attachObject(std::unique_ptr<GameObject> object) {
   object->setLayer(this);
+  if (object->hitShape()) noteHitShape();
   object->setOwnerNode(this);
   objects_.append(std::move(object));
 }
@@ -104,14 +105,18 @@ void Layer::updateLayer(float dt, bool& input_available) {
 
 void Layer::routeMouse(bool& input_available) {
   SceneMouse mouse = TheSceneMouse();
-  {
+  if (may_have_hit_shapes_) {
+    // Cleared here and set again by every object seen with a hit shape, disabled ones included
+    // (they may be enabled again), and by any shape a callback gives meanwhile.
+    may_have_hit_shapes_ = false;
     ChildList<GameObject>::Walk walk(objects_);
     for (size_t i = objects_.size(); i-- > 0;) {
       GameObject* object = objects_.at(i);
-      // Dead objects are only waiting for deletion: they get no more callbacks.
-      if (!object->active()) continue;
       ShapeComponent* shape = object->hitShape();
-      if (!shape || !shape->active()) continue;
+      if (!shape) continue;
+      may_have_hit_shapes_ = true;
+      // Dead objects are only waiting for deletion: they get no more callbacks.
+      if (!object->active() || !shape->active()) continue;
       if (input_available && shape->pointInside(mouse.x, mouse.y)) {
         object->mouseHit();
         if (scene_) scene_->setObjectUnderCursor(object);

@@ -46,6 +46,9 @@ class Layer : public GameClass {
   void lockInput(bool locked) { input_locked_ = locked; }
   void lockUpdate(bool locked) { update_locked_ = locked; }
 
+  // An object of the layer got a hit shape: the mouse is routed through the objects again.
+  void noteHitShape() { may_have_hit_shapes_ = true; }
+
   bool switchToPrerendered();
   void switchToRegular();
 
@@ -77,6 +80,9 @@ class Layer : public GameClass {
   Scene* scene_ = nullptr;
   PrerenderedImage prerendered_;
   Interpolator alpha_{1};
+  // False only after a walk of the objects found none with a hit shape (and none got one since):
+  // routing the mouse then skips the walk.
+  bool may_have_hit_shapes_ = true;
   bool input_locked_ = false;
   bool update_locked_ = false;
   bool on_update_own_ = false;

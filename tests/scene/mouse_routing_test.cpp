@@ -130,6 +130,37 @@ TEST_F(MouseRoutingTest, AKilledHitShapeIsNoLongerConsulted) {
   EXPECT_EQ(Eval("#over:components()"), "0");
 }
 
+// A layer skips the walk of its objects for the mouse while none of them has a hit shape. A
+// shape given after a walk found none, and a shaped object disabled during walks and enabled
+// again, are routed (one layer each).
+TEST_F(MouseRoutingTest, ShapesThatComeAfterAWalkFoundNoneAreRouted) {
+  Run(R"(
+    function watched(o)
+      o.on_mouse_in = function(self) ev(self:id(), 'in') end
+      o:finalize_setup()
+      return o
+    end
+    p = new_scene('a', 'b')
+    first = watched(obj(p:layer('a'), 'first', {x = 100, y = 100}))
+    p:update(0.1)
+    box(first, {w = 100, h = 100})
+  )");
+  SetMouse(150, 150);
+  Run("p:update(0.1)");
+  EXPECT_EQ(Events(), "first:in");
+  Run(R"(
+    third = watched(obj(p:layer('b'), 'third', {x = 500, y = 100}))
+    box(third, {w = 100, h = 100})
+    third:set_enabled(false)
+    p:update(0.1)
+    p:update(0.1)
+    third:set_enabled(true)
+  )");
+  SetMouse(550, 150);
+  Run("p:update(0.1)");
+  EXPECT_EQ(Events(), "third:in");
+}
+
 TEST_F(MouseRoutingTest, FollowMouseMovesTheObjectInTheLayersFrame) {
   Run(R"(
     s:layer('low'):set_xy(10, 20)
