@@ -131,8 +131,8 @@ TEST_F(MouseRoutingTest, AKilledHitShapeIsNoLongerConsulted) {
 }
 
 // A layer skips the walk of its objects for the mouse while none of them has a hit shape. A
-// shape given after a walk found none, and a shaped object disabled during walks and enabled
-// again, are routed (one layer each).
+// shape given after a walk found none, an object attached with one, and a shaped object
+// disabled during walks and enabled again are all routed (one layer each).
 TEST_F(MouseRoutingTest, ShapesThatComeAfterAWalkFoundNoneAreRouted) {
   Run(R"(
     function watched(o)
@@ -140,7 +140,7 @@ TEST_F(MouseRoutingTest, ShapesThatComeAfterAWalkFoundNoneAreRouted) {
       o:finalize_setup()
       return o
     end
-    p = new_scene('a', 'b')
+    p = new_scene('a', 'b', 'c')
     first = watched(obj(p:layer('a'), 'first', {x = 100, y = 100}))
     p:update(0.1)
     box(first, {w = 100, h = 100})
@@ -149,7 +149,18 @@ TEST_F(MouseRoutingTest, ShapesThatComeAfterAWalkFoundNoneAreRouted) {
   Run("p:update(0.1)");
   EXPECT_EQ(Events(), "first:in");
   Run(R"(
-    third = watched(obj(p:layer('b'), 'third', {x = 500, y = 100}))
+    second = GameObject()
+    box(second, {w = 100, h = 100})
+    p:layer('b'):attach_object(second)
+    second:setup{id = 'second', x = 300, y = 100}
+    watched(second)
+    p:render()  -- a shape's place on screen is taken at render time
+  )");
+  SetMouse(350, 150);
+  Run("p:update(0.1)");
+  EXPECT_EQ(Events(), "second:in");
+  Run(R"(
+    third = watched(obj(p:layer('c'), 'third', {x = 500, y = 100}))
     box(third, {w = 100, h = 100})
     third:set_enabled(false)
     p:update(0.1)
