@@ -110,6 +110,16 @@ void LuaCreateState() {
     lua_pushstring(state, library.name);
     lua_call(state, 1, 0);
   }
+#ifdef LUAJIT_VERSION
+  // LuaJIT compiles hot code only once its jit library has set the compiler up (without it
+  // every script runs in the interpreter). The library's table is not offered to scripts:
+  // they see the same globals on either Lua.
+  lua_pushcfunction(state, luaopen_jit);
+  lua_pushstring(state, LUA_JITLIBNAME);
+  lua_call(state, 1, 0);
+  lua_pushnil(state);
+  lua_setglobal(state, LUA_JITLIBNAME);
+#endif
   g_lua_state = state;
 }
 

@@ -308,6 +308,23 @@ TEST_F(LuaHostTest, EngineGlobalsAndTablesSurviveScriptsThatReplaceThem) {
   EXPECT_EQ(lua_gettop(state_), 0);
 }
 
+// Scripts get the same libraries on either Lua. On LuaJIT the compiler is on (its jit library
+// set it up), though that library's table is not offered to scripts.
+TEST_F(LuaHostTest, ScriptsSeeTheSameLibrariesAndLuaJitCompiles) {
+  EXPECT_EQ(Eval("type(string) .. type(table) .. type(math) .. type(debug)"),
+            "tabletabletabletable");
+  EXPECT_EQ(Eval("type(jit) .. type(io) .. type(os) .. type(package)"), "nilnilnilnil");
+#ifdef LUAJIT_VERSION
+  lua_getfield(state_, LUA_REGISTRYINDEX, "_LOADED");
+  lua_getfield(state_, -1, LUA_JITLIBNAME);
+  ASSERT_TRUE(lua_istable(state_, -1));
+  lua_getfield(state_, -1, "status");
+  lua_call(state_, 0, 1);
+  EXPECT_TRUE(lua_toboolean(state_, -1));
+  lua_pop(state_, 3);
+#endif
+}
+
 // Raises an error with no protected call anywhere on its thread's stack.
 void* RaiseUnprotected(void* state) {
   lua_State* lua = static_cast<lua_State*>(state);
