@@ -268,20 +268,14 @@ Result Device::clear(uint32_t flags, uint32_t color, float z, uint32_t /*stencil
     return Result::kOk;
   }
   TimelineStamp stamp(TimelinePhase::kCapture);
-  if (primitive_bound_ + 1 > PrimitiveStore::kCapacity || queue_.size() + 1 > decltype(queue_)::kCapacity) {
-    flushDraws();
-  }
-  primitive_bound_ += 1;
-  QueuedDraw& draw = queue_.append();
-  captureDraw(draw);
+  QueuedDraw& draw = queueDraw(1);
   draw.clear_flags = flags & (kClearTarget | kClearZBuffer);
   draw.clear_color = color;
   draw.clear_z = z;
   draw.clear_depth = target_depth_;
   draw.vertices.clear();
   draw.indices.clear();
-  handed_over_.store(queue_.size(), std::memory_order_release);
-  worker_->wakeBackground();
+  handOverQueued();
   return Result::kOk;
 }
 
@@ -467,13 +461,7 @@ Result Device::drawIndexedPrimitiveUP(PrimitiveType type, unsigned min_index, un
   // An even slice size keeps the two triangles of a quad together.
   for (unsigned first = 0; first < primitive_count; first += kSliceTriangles) {
     const unsigned count = std::min(kSliceTriangles, primitive_count - first);
-    if (primitive_bound_ + size_t(count) * 7 > PrimitiveStore::kCapacity ||
-        queue_.size() + 1 > decltype(queue_)::kCapacity) {
-      flushDraws();
-    }
-    primitive_bound_ += size_t(count) * 7;
-    QueuedDraw& draw = queue_.append();
-    captureDraw(draw);
+    QueuedDraw& draw = queueDraw(size_t(count) * 7);
     const uint16_t* slice = indices + size_t(first) * 3;
     if (!worker_) {
       draw.vertices.clear();
@@ -485,12 +473,27 @@ Result Device::drawIndexedPrimitiveUP(PrimitiveType type, unsigned min_index, un
     draw.vertices.assign(corners + min_index, corners + min_index + vertex_count);
     draw.indices.resize(size_t(count) * 3);
     for (size_t i = 0; i < draw.indices.size(); ++i) draw.indices[i] = uint16_t(slice[i] - min_index);
-    handed_over_.store(queue_.size(), std::memory_order_release);
-    worker_->wakeBackground();
+    handOverQueued();
   }
   // One thread draws at once.
   if (!worker_) flushDraws();
   return Result::kOk;
+}
+
+Device::QueuedDraw& Device::queueDraw(size_t most_primitives) {
+  if (primitive_bound_ + most_primitives > PrimitiveStore::kCapacity ||
+      queue_.size() + 1 > decltype(queue_)::kCapacity) {
+    flushDraws();
+  }
+  primitive_bound_ += most_primitives;
+  QueuedDraw& draw = queue_.append();
+  captureDraw(draw);
+  return draw;
+}
+
+void Device::handOverQueued() {
+  handed_over_.store(queue_.size(), std::memory_order_release);
+  worker_->wakeBackground();
 }
 
 void Device::captureDraw(QueuedDraw& draw) const {

@@ -189,6 +189,11 @@ class Device {
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // pixel bounds (the rectangle itself for rectangles)
   };
   using PrimitiveStore = ChunkedStore<Primitive, 1024, 1024>;
+  // A new entry at the end of the queue, with the device's state captured, that gives at most
+  // most_primitives primitives (a full queue is flushed first).
+  QueuedDraw& queueDraw(size_t most_primitives);
+  // Two threads: the queue's last entry is the worker's to set up and draw.
+  void handOverQueued();
   void captureDraw(QueuedDraw& draw) const;
   // Sets up the triangles of queue_[draw] (corners: its vertices, indices below count) into out.
   void buildPrimitives(uint32_t draw, const Vertex* corners, int count, const uint16_t* indices,

@@ -33,8 +33,8 @@ inline void SpinPause() {
 
 // Bands of a split shared out from both ends: the caller's thread (thread 0) takes them from
 // the first on, the worker from the last back, each until it meets a band the other has taken.
-// Each band is taken once, and each thread keeps to the same rows from one split to the next
-// (the clear's and the draws'), so that those rows stay in its own cache.
+// Each band is taken once, and each thread keeps to the same rows from one split to the next,
+// so that those rows stay in its own cache.
 class BandClaims {
  public:
   explicit BandClaims(int count) : count_(count), taken_(new std::atomic<bool>[size_t(count)]()) {}
